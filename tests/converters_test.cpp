@@ -1,0 +1,215 @@
+// The row converters: every layout at every short count, exact bounds, block against per-pixel, and the choice.
+#include "display/converters.h"
+#include "display/converters_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#endif
+
+namespace {
+
+std::uint32_t r(std::uint32_t cell) { return cell >> 16 & 0xFF; }
+std::uint32_t g(std::uint32_t cell) { return cell >> 8 & 0xFF; }
+std::uint32_t b(std::uint32_t cell) { return cell & 0xFF; }
+
+// One row of the layout table: the pixel of a cell as a value whose low
+// `bytes` bytes are stored lowest first.
+struct Layout {
+    const char* name;
+    RowConverter convert;
+    RowConverter plainConvert;
+    int bytes;
+    std::uint32_t (*pixel)(std::uint32_t cell);
+};
+
+const Layout kLayouts[] = {
+    {"Copy32", convertCopy32, plain::convertCopy32, 4, [](std::uint32_t c) { return c; }},
+#if TESSIK_X86_SIMD
+    {"Copy32Sse2", convertCopy32Sse2, plain::convertCopy32, 4, [](std::uint32_t c) { return c; }},
+#endif
+    {"Swap32", convertSwap32, plain::convertSwap32, 4, [](std::uint32_t c) { return b(c) << 16 | g(c) << 8 | r(c); }},
+    {"Pack24", convertPack24, plain::convertPack24, 3, [](std::uint32_t c) { return b(c) | g(c) << 8 | r(c) << 16; }},
+    {"Pack24Swap", convertPack24Swap, plain::convertPack24Swap, 3,
+     [](std::uint32_t c) { return r(c) | g(c) << 8 | b(c) << 16; }},
+    {"Rgb565", convertRgb565, plain::convertRgb565, 2,
+     [](std::uint32_t c) { return (r(c) >> 3) << 11 | (g(c) >> 2) << 5 | b(c) >> 3; }},
+    {"Bgr565", convertBgr565, plain::convertBgr565, 2,
+     [](std::uint32_t c) { return (b(c) >> 3) << 11 | (g(c) >> 2) << 5 | r(c) >> 3; }},
+    {"Rgb555", convertRgb555, plain::convertRgb555, 2,
+     [](std::uint32_t c) { return (r(c) >> 3) << 10 | (g(c) >> 3) << 5 | b(c) >> 3; }},
+    {"Bgr555", convertBgr555, plain::convertBgr555, 2,
+     [](std::uint32_t c) { return (b(c) >> 3) << 10 | (g(c) >> 3) << 5 | r(c) >> 3; }},
+};
+
+const Layout& layoutOf(RowConverter convert)
+{
+    return *std::find_if(std::begin(kLayouts), std::end(kLayouts),
+                         [convert](const Layout& layout) { return layout.convert == convert; });
+}
+
+std::uint32_t readPixel(const std::uint8_t* at, int bytes)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value |= std::uint32_t{at[i]} << 8 * i;
+    return value;
+}
+
+constexpr std::size_t kGuardBytes = 16;
+constexpr std::uint8_t kGuardByte = 0xA5;
+constexpr std::uint32_t kGuardCell = 0xA5A5A5A5;
+
+// Runs convert on the cells with the given count and returns the pixel bytes.
+// The row starts `shift` cells and bytes past the allocations' alignment. A
+// guard cell follows the source and guard bytes surround the destination;
+// under AddressSanitizer the trailing guards are poisoned, so reading or
+// writing past the row stops the test. The guard bytes must stay unchanged.
+std::vector<std::uint8_t> convertGuarded(RowConverter convert, int bytes, const std::vector<std::uint32_t>& cells,
+                                         std::int32_t count, std::size_t shift)
+{
+    const std::size_t size = cells.size() * bytes;
+    std::vector<std::uint32_t> source(shift + cells.size() + 1, kGuardCell);
+    std::copy(cells.begin(), cells.end(), source.begin() + shift);
+    std::vector<std::uint8_t> destination(kGuardBytes + shift + size + kGuardBytes, kGuardByte);
+    std::uint8_t* pixels = destination.data() + kGuardBytes + shift;
+
+    ASAN_POISON_MEMORY_REGION(&source.back(), sizeof source.back());
+    ASAN_POISON_MEMORY_REGION(pixels + size, kGuardBytes);
+    convert(source.data() + shift, pixels, count);
+    ASAN_UNPOISON_MEMORY_REGION(&source.back(), sizeof source.back());
+    ASAN_UNPOISON_MEMORY_REGION(pixels + size, kGuardBytes);
+
+    const auto isGuard = [](std::uint8_t byte) { return byte == kGuardByte; };
+    EXPECT_TRUE(std::all_of(destination.data(), pixels, isGuard)) << "written before the row";
+    EXPECT_TRUE(std::all_of(pixels + size, destination.data() + destination.size(), isGuard))
+        << "written after the row";
+    return {pixels, pixels + size};
+}
+
+void expectPixels(const Layout& layout, const std::vector<std::uint32_t>& cells, const std::vector<std::uint8_t>& pixels)
+{
+    const std::uint32_t kept = layout.bytes == 4 ? 0xFFFFFFFF : (1u << 8 * layout.bytes) - 1;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        ASSERT_EQ(readPixel(&pixels[i * layout.bytes], layout.bytes), layout.pixel(cells[i]) & kept)
+            << "pixel " << i << " of cell " << std::hex << cells[i];
+}
+
+// Counts below every block size, around every block boundary, and a row of
+// 641 that ends in a remainder; random cells with random top bytes.
+TEST(ConvertersTest, EveryCountConvertsExactlyItsCells)
+{
+    std::vector<std::int32_t> counts{-1, 641};
+    for (std::int32_t count = 0; count <= 70; ++count)
+        counts.push_back(count);
+
+    std::mt19937 generator(20240603);
+    for (const Layout& layout : kLayouts) {
+        for (RowConverter convert : {layout.convert, layout.plainConvert}) {
+            for (std::int32_t count : counts) {
+                SCOPED_TRACE(testing::Message() << layout.name << (convert == layout.convert ? "" : " per pixel")
+                                                << ", count " << count);
+                std::vector<std::uint32_t> cells(std::max(count, 0));
+                for (std::uint32_t& cell : cells)
+                    cell = generator();
+                const auto pixels = convertGuarded(convert, layout.bytes, cells, count, cells.size() % 4);
+                expectPixels(layout, cells, pixels);
+            }
+        }
+    }
+}
+
+// Every colour, each with its own top byte: the block paths give exactly the
+// per-pixel result wherever the cell lies in the row.
+TEST(ConvertersTest, BlockPathsMatchThePerPixelPathForEveryColour)
+{
+    constexpr std::int32_t kRow = 4099;
+    std::vector<std::uint32_t> cells(kRow);
+    std::vector<std::uint8_t> block(kRow * 4), perPixel(kRow * 4);
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.name);
+        for (std::uint32_t first = 0; first < 1u << 24; first += kRow) {
+            for (std::int32_t i = 0; i < kRow; ++i) {
+                const std::uint32_t colour = (first + i) & 0xFFFFFF;
+                cells[i] = colour | ((colour * 2654435761u) & 0xFF000000);
+            }
+            layout.convert(cells.data(), block.data(), kRow);
+            layout.plainConvert(cells.data(), perPixel.data(), kRow);
+            ASSERT_EQ(block, perPixel) << "in the row from colour " << std::hex << first;
+        }
+    }
+}
+
+// The values named for the layouts, in a row of 19 equal cells, so that they
+// pass through whole blocks and through the remainder alike.
+TEST(ConvertersTest, NamedCellsGiveTheirPixels)
+{
+    struct Case {
+        RowConverter convert;
+        std::uint32_t cell;
+        std::uint32_t pixel;
+    };
+    const Case cases[] = {
+        // White keeps every kept bit; channels below 4 lose all of theirs.
+        {convertRgb565, 0x00FFFFFF, 0xFFFF}, {convertBgr565, 0x00FFFFFF, 0xFFFF},
+        {convertRgb555, 0x00FFFFFF, 0x7FFF}, {convertBgr555, 0x00FFFFFF, 0x7FFF},
+        {convertRgb565, 0x00030303, 0},      {convertBgr565, 0x00030303, 0},
+        {convertRgb555, 0x00030303, 0},      {convertBgr555, 0x00030303, 0},
+        // Pure red lands at the top or at the bottom.
+        {convertRgb565, 0x00FF0000, 0xF800}, {convertBgr565, 0x00FF0000, 0x001F},
+        {convertRgb555, 0x00FF0000, 0x7C00}, {convertBgr555, 0x00FF0000, 0x001F},
+        // Only the copy carries the top byte.
+        {convertCopy32, 0xAB123456, 0xAB123456}, {convertSwap32, 0xAB123456, 0x00563412},
+        {convertPack24, 0xAB123456, 0x123456},   {convertPack24Swap, 0xAB123456, 0x563412},
+        {convertRgb565, 0xFF000000, 0},          {convertBgr555, 0xFF000000, 0},
+    };
+    for (const Case& c : cases) {
+        const Layout& layout = layoutOf(c.convert);
+        SCOPED_TRACE(testing::Message() << layout.name << " of " << std::hex << c.cell);
+        const std::vector<std::uint32_t> cells(19, c.cell);
+        const auto pixels = convertGuarded(c.convert, layout.bytes, cells, 19, 0);
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            ASSERT_EQ(readPixel(&pixels[i * layout.bytes], layout.bytes), c.pixel) << "pixel " << i;
+    }
+}
+
+TEST(ConvertersTest, ChoiceNeedsBitCountAndAllThreeMasksToMatch)
+{
+    struct Case {
+        std::uint32_t bits, red, green, blue;
+        RowConverter expected;
+    };
+    const Case cases[] = {
+        // A display with an alpha channel reports the same three colour masks
+        // (alpha has a mask of its own, never passed), so 32-bit ARGB copies.
+        {32, 0xFF0000, 0xFF00, 0xFF, convertCopy32},
+        {32, 0xFF, 0xFF00, 0xFF0000, convertSwap32},
+        {24, 0xFF0000, 0xFF00, 0xFF, convertPack24},
+        {24, 0xFF, 0xFF00, 0xFF0000, convertPack24Swap},
+        {16, 0xF800, 0x7E0, 0x1F, convertRgb565},
+        {16, 0x1F, 0x7E0, 0xF800, convertBgr565},
+        {16, 0x7C00, 0x3E0, 0x1F, convertRgb555},
+        {16, 0x1F, 0x3E0, 0x7C00, convertBgr555},
+        // Bit counts or masks that no row has.
+        {15, 0x7C00, 0x3E0, 0x1F, nullptr},
+        {8, 0, 0, 0, nullptr},
+        {16, 0xF800, 0x3E0, 0x1F, nullptr},
+        {16, 0xFF0000, 0xFF00, 0xFF, nullptr},
+        {24, 0xF800, 0x7E0, 0x1F, nullptr},
+        {32, 0xFF000000, 0xFF0000, 0xFF00, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(chooseRowConverter(c.bits, c.red, c.green, c.blue), c.expected)
+            << c.bits << " bits, masks " << std::hex << c.red << " " << c.green << " " << c.blue;
+}
+
+} // namespace
