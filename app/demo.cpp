@@ -43,9 +43,15 @@ void runDemo(const DemoServices& services)
         // other windows, the demo leaves the cores alone, yet keeps time
         // and still reads keys.
         if (services.pollDisplay() != 0) {
-            services.drawFrame(*colour);
-            services.presentBuffer(*colour);
-            services.clearFrame(*colour);
+            // Drawn, presented and cleared band by band: each band's rows go
+            // into the locked back buffer once drawn, then are zeroed. A
+            // frame whose back buffer cannot be locked is drawn and cleared
+            // but not shown.
+            FrameOutput output{};
+            const bool locked = services.lockDisplay(output) != 0;
+            services.drawFrame(*colour, locked ? &output : nullptr);
+            if (locked)
+                services.presentDisplay();
         }
 
         std::string key = services.readKey();
@@ -58,17 +64,24 @@ void runDemo(const DemoServices& services)
 
 void runDemo()
 {
-    // One thread per core draws and clears the frames, started once for
-    // the whole run. The process may also end inside the display's message
-    // pump (window closed) with the team still there: its workers are idle
-    // between frames then, and end with the process.
+    // One thread per usable CPU draws, converts and clears the frames,
+    // started once for the whole run. The process may also end inside the
+    // display's event handling (window closed) with the team still there:
+    // its workers are idle between frames then, and end with the process.
     ThreadTeam team(demoThreadCount());
 
     DemoServices services;
     services.clock = timerSeconds;
     services.openDisplay = openDisplay;
-    services.presentBuffer = presentBuffer;
     services.pollDisplay = pollDisplay;
+    services.lockDisplay = [](FrameOutput& output) {
+        LockedBackBuffer locked;
+        if (lockBackBuffer(locked) == 0)
+            return 0;
+        output = {locked.convert, static_cast<std::uint8_t*>(locked.pixels), locked.pitch};
+        return 1;
+    };
+    services.presentDisplay = presentBackBuffer;
     services.closeDisplay = closeDisplay;
     services.readKey = [] { return readKey(); };
     services.endProgram = endProgram;
@@ -81,12 +94,8 @@ void runDemo()
         camera = createCamera();
     };
     services.updateStep = [&] { advanceAnimation(*scene, *camera); };
-    services.drawFrame = [&](PixelBuffer& colour) { renderScene(*scene, *camera, colour, team); };
-    services.clearFrame = [&](PixelBuffer& colour) { clearFrame(colour, team); };
+    services.drawFrame = [&](PixelBuffer& colour, const FrameOutput* output) {
+        renderFrame(*scene, *camera, colour, team, output);
+    };
     runDemo(services);
-}
-
-std::int32_t presentBuffer(const PixelBuffer& colour)
-{
-    return presentFrame(colour.cells);
 }

@@ -144,12 +144,12 @@ bool waylandConnectionFailed()
     return wl_display_get_error(info.info.wl.display) != 0;
 }
 
-void convertFrame(const std::uint32_t* cells, void* pixels, int pitch)
+void convertFrame(const std::uint32_t* cells, const LockedBackBuffer& locked)
 {
-    auto* rows = static_cast<std::uint8_t*>(pixels);
+    auto* rows = static_cast<std::uint8_t*>(locked.pixels);
     for (std::int32_t row = 0; row < display.height; ++row)
-        display.converter(cells + static_cast<std::size_t>(row) * display.width,
-                          rows + static_cast<std::ptrdiff_t>(row) * pitch, display.width);
+        locked.convert(cells + static_cast<std::size_t>(row) * display.width,
+                       rows + static_cast<std::ptrdiff_t>(row) * locked.pitch, display.width);
 }
 
 void handleWindowEvent(const SDL_WindowEvent& event)
@@ -292,20 +292,19 @@ std::int32_t pollDisplay()
     return 0;
 }
 
-std::int32_t presentFrame(const std::uint32_t* cells)
+std::int32_t lockBackBuffer(LockedBackBuffer& locked)
 {
-    pumpEvents();
-    if (!showsFrames()) {
-        SDL_Delay(1);
-        return 1;
-    }
-
     restoreBackBuffer();
     void* pixels;
     int pitch;
     if (!display.backBuffer || SDL_LockTexture(display.backBuffer.get(), nullptr, &pixels, &pitch) != 0)
         return 0;
-    convertFrame(cells, pixels, pitch);
+    locked = {pixels, pitch, display.converter};
+    return 1;
+}
+
+std::int32_t presentBackBuffer()
+{
     SDL_UnlockTexture(display.backBuffer.get());
 
     // Clearing keeps the bars black when the screen's aspect is not 4:3.
@@ -316,6 +315,20 @@ std::int32_t presentFrame(const std::uint32_t* cells)
 
     sched_yield();
     return 1;
+}
+
+std::int32_t presentFrame(const std::uint32_t* cells)
+{
+    pumpEvents();
+    if (!showsFrames()) {
+        SDL_Delay(1);
+        return 1;
+    }
+    LockedBackBuffer locked;
+    if (lockBackBuffer(locked) == 0)
+        return 0;
+    convertFrame(cells, locked);
+    return presentBackBuffer();
 }
 
 void closeDisplay()

@@ -1,6 +1,8 @@
 // The display: frames shown full screen, keys from its window.
 #pragma once
 
+#include "display/converters.h"
+
 #include <cstdint>
 
 // Opens the full-screen display for frames of width x height. Returns 1 on
@@ -11,6 +13,23 @@ std::int32_t openDisplay(const char* title, std::int32_t width, std::int32_t hei
 // when the frame was handed to the display or skipped because the display is
 // inactive, 0 when the back buffer could not be locked.
 std::int32_t presentFrame(const std::uint32_t* cells);
+
+// The back buffer while it is locked for a frame: where row 0 starts, the
+// bytes from one row to the next, and the conversion of a row of cells
+// into its pixel layout (chosen when the display opened).
+struct LockedBackBuffer {
+    void* pixels;
+    std::int32_t pitch;
+    RowConverter convert;
+};
+
+// presentFrame in two halves, for a frame whose rows are converted as they
+// are finished: lockBackBuffer returns 1 and the locked back buffer, or 0
+// when it cannot be locked (the frame is then not shown);
+// presentBackBuffer unlocks it and shows the frame. Only a successful lock
+// is followed by a present.
+std::int32_t lockBackBuffer(LockedBackBuffer& locked);
+std::int32_t presentBackBuffer();
 
 // Handles the window's pending events and tells whether the next frame
 // would be shown: 1 if so; 0, after sleeping 1 ms as presentFrame does for a

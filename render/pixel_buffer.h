@@ -26,10 +26,7 @@ struct PixelBuffer {
 std::unique_ptr<PixelBuffer> createPixelBuffer(std::int32_t width, std::int32_t height,
                                                PixelBuffer* depthBuffer);
 
-struct ThreadTeam;
-
 // Sets every cell of the colour buffer and of its depth buffer to zero.
 void clearFrame(PixelBuffer& colour);
-// The same shared by every thread of the team, each zeroing the rows it
-// draws (render/row_set.h).
-void clearFrame(PixelBuffer& colour, ThreadTeam& team);
+// The same for rows first .. end - 1 alone (cut to the buffer's rows).
+void clearRows(PixelBuffer& colour, std::int32_t first, std::int32_t end);

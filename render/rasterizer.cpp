@@ -150,32 +150,31 @@ void recordRow(const Walk& w, std::int32_t y, RowBatch& batch, int i)
 }
 
 // Per half: walks the edges down the half's rows, as the values of each row
-// come from the row before, and hands the rows of the set on in batches,
-// each drawn when it is full. The walk stops after the set's last row in
-// the half, and a half with none is skipped. The rows left in the batch at
-// the end wait for the next half's.
-std::int64_t drawHalf(const HalfEdges& h, const Target& t, const RowSet& rows, RowBatch& batch)
+// come from the row before, and hands the rows inside the band on in
+// batches, each drawn when it is full. Rows above the band are walked but
+// not recorded, and the walk stops at the band's end. The rows left in the
+// batch at the end wait for the next half's.
+std::int64_t drawHalf(const HalfEdges& h, const Target& t, const RowBand& band, RowBatch& batch)
 {
-    if (h.y1 < h.y0)
+    const std::int32_t first = std::max(h.y0, band.first);
+    const std::int32_t last = std::min(h.y1, band.end - 1);
+    if (last < first)
         return 0;
     std::int64_t drawn = 0;
     int n = batch.count; // kept in a register while the walk fills the batch
     Walk w = valuesAtFirstRow(h);
     const Walk d = changePerRow(h);
     std::int32_t y = h.y0;
-    for (RowRun run = runFrom(rows, h.y0); run.first <= h.y1; run = nextRun(rows, run)) {
-        for (; y < run.first; ++y) // another thread's rows
-            stepRow(w, d);
-        const auto last = static_cast<std::int32_t>(std::min<std::int64_t>(run.end - 1, h.y1));
-        for (; y <= last; ++y) {
-            recordRow(w, y, batch, n);
-            if (++n == RowBatch::kRows) {
-                batch.count = n;
-                drawn += t.drawRows(batch, t.rows);
-                n = 0;
-            }
-            stepRow(w, d);
+    for (; y < first; ++y) // rows above the band
+        stepRow(w, d);
+    for (; y <= last; ++y) {
+        recordRow(w, y, batch, n);
+        if (++n == RowBatch::kRows) {
+            batch.count = n;
+            drawn += t.drawRows(batch, t.rows);
+            n = 0;
         }
+        stepRow(w, d);
     }
     batch.count = n;
     return drawn;
@@ -271,10 +270,10 @@ bool setUpTriangle(const std::array<ScreenCorner, 3>& corners, const Texture& le
     return triangle.upper.y0 <= triangle.upper.y1 || triangle.lower.y0 <= triangle.lower.y1;
 }
 
-std::int64_t drawTriangle(const PreparedTriangle& triangle, PixelBuffer& colour, RowSet rows)
+std::int64_t drawTriangle(const PreparedTriangle& triangle, PixelBuffer& colour, RowBand band)
 {
     const PixelBuffer* depth = colour.depthBuffer;
-    if (!depth || depth->width != colour.width || depth->height != colour.height || !isRowSet(rows))
+    if (!depth || depth->width != colour.width || depth->height != colour.height)
         return 0;
     const Target t{{colour.cells, depth->cells, colour.width, triangle.level}, currentRowLoop()};
     // The rows of both halves, so that fewer batches go out part-filled. One
@@ -282,7 +281,7 @@ std::int64_t drawTriangle(const PreparedTriangle& triangle, PixelBuffer& colour,
     // lanes past a batch's count may hold an earlier triangle's rows.
     thread_local RowBatch batch;
     batch.count = 0;
-    std::int64_t drawn = drawHalf(triangle.upper, t, rows, batch) + drawHalf(triangle.lower, t, rows, batch);
+    std::int64_t drawn = drawHalf(triangle.upper, t, band, batch) + drawHalf(triangle.lower, t, band, batch);
     if (batch.count > 0)
         drawn += t.drawRows(batch, t.rows);
     return drawn;

@@ -1,12 +1,12 @@
 // The triangle rasterizer: rows, spans, the 1/z depth test, texels and light.
 #pragma once
 
-#include "render/row_set.h"
 #include "render/screen_corner.h"
 #include "render/span.h"
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 struct PixelBuffer;
 struct Texture;
@@ -58,7 +58,16 @@ struct PreparedTriangle {
 bool setUpTriangle(const std::array<ScreenCorner, 3>& corners, const Texture& level, const PixelBuffer& colour,
                    PreparedTriangle& triangle);
 
-// Draws the triangle's rows that are in `rows`. Every row's edges are walked
-// down from the half's first row whichever rows are drawn, so a row comes
-// out the same in any share. Returns the number of pixels drawn.
-std::int64_t drawTriangle(const PreparedTriangle& triangle, PixelBuffer& colour, RowSet rows = {});
+// Rows first .. end - 1 of the buffer: the part of a triangle that one call
+// draws, so that threads can share a triangle's rows. The default holds
+// every row.
+struct RowBand {
+    std::int32_t first = 0;
+    std::int32_t end = std::numeric_limits<std::int32_t>::max();
+};
+
+// Draws the triangle's rows that lie in the band. Every row's edges are
+// walked down from the half's first row whichever rows are drawn, so a row
+// comes out the same whichever band it is drawn in. Returns the number of
+// pixels drawn.
+std::int64_t drawTriangle(const PreparedTriangle& triangle, PixelBuffer& colour, RowBand band = {});

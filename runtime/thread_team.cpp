@@ -1,23 +1,126 @@
-// A team of threads started once that run one job at a time together.
+// A team of threads started once that share out the tasks of one job at a time.
 #include "runtime/thread_team.h"
 
+#include "runtime/cpus.h"
+
+#include <algorithm>
+#include <atomic>
 #include <cfenv>
 #include <chrono>
 #include <system_error>
+#include <thread>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // How long a waiting thread spins before it sleeps: shorter than waking a
 // sleeping thread, which took 17 to 19 µs (median; 28 µs at the 90th
 // percentile) on the 2-core virtual machine this was measured on. Spinning
-// covers the gaps between the jobs of one frame; through the longer ones,
-// while the caller presents a frame or sleeps, the workers sleep and leave
-// the cores to the display and to other programs.
+// covers the short gaps inside a job and between jobs that follow each
+// other closely; through the longer ones, while the caller presents a frame
+// or sleeps, the workers sleep and leave the cores to the display and to
+// other programs.
 constexpr auto kSpinTime = std::chrono::microseconds(15);
 
 // Loads between two readings of the clock while spinning: few enough to
 // notice kSpinTime's end promptly, enough that the clock costs little.
 constexpr int kSpinBatch = 64;
+
+// Each phase of a job is dealt out in advance in shares of consecutive
+// tasks, one per thread, and every thread takes the tasks of its own share
+// from the front. A thread whose share is done takes tasks from the back of
+// the others' shares. So on an idle machine every thread works on the same
+// tasks frame after frame (the same rows stay in its core's cache), while a
+// thread that has lost its core to another program, or has not woken yet,
+// leaves the rest of its share to the others.
+//
+// A share is one word: the job's number in the top 32 bits, the next task
+// from the front in the 16 bits below, and the task after the last one in
+// the lowest 16. Taking a task is a compare-and-swap against the whole word,
+// so a thread still looking for work in a job that has ended finds another
+// job's number and takes nothing.
+struct Share {
+    std::uint32_t job;
+    std::int32_t front, back;
+};
+
+std::uint64_t shareWord(const Share& c)
+{
+    return std::uint64_t{c.job} << 32 | static_cast<std::uint64_t>(c.front) << 16 | static_cast<std::uint64_t>(c.back);
+}
+
+Share shareOf(std::uint64_t word)
+{
+    return {static_cast<std::uint32_t>(word >> 32), static_cast<std::int32_t>(word >> 16 & 0xFFFF),
+            static_cast<std::int32_t>(word & 0xFFFF)};
+}
+
+// A thread's share of a phase. Its tasks are counted finished on its own
+// cache line, so a thread that works through its own share touches no
+// other thread's line; only the thread that finishes a share's last task
+// tells the others, through the job's progress.
+struct alignas(64) ShareSlot {
+    std::atomic<std::uint64_t> word{0};
+    std::int32_t size = 0;                // tasks in the share; read only by threads that hold one
+    std::atomic<std::int32_t> finished{0}; // of them, finished
+};
+
+// How far the current job has come, in one word: its number in the top 32
+// bits, then the shares of each phase that still have tasks to finish,
+// 16 bits each. One word, so that a thread waiting for a job's second
+// phase also notices when that job has ended.
+struct Progress {
+    std::uint32_t job;
+    std::int32_t left[2];
+};
+
+std::uint64_t progressWord(const Progress& p)
+{
+    return std::uint64_t{p.job} << 32 | static_cast<std::uint64_t>(p.left[0]) << 16 |
+           static_cast<std::uint64_t>(p.left[1]);
+}
+
+Progress progressOf(std::uint64_t word)
+{
+    return {static_cast<std::uint32_t>(word >> 32),
+            {static_cast<std::int32_t>(word >> 16 & 0xFFFF), static_cast<std::int32_t>(word & 0xFFFF)}};
+}
+
+// One share of a phase counted off the progress.
+constexpr std::uint64_t kShareOfPhase[2] = {std::uint64_t{1} << 16, 1};
+
+// What one thread measured of the current job, on a cache line of its own.
+struct alignas(64) ThreadClock {
+    Clock::duration busy{};
+    Clock::time_point lastBeforeBarrier{}; // when its last task before the barrier finished
+};
+
+} // namespace
+
+struct TeamState {
+    std::vector<std::thread> workers;
+    int size = 1;         // threads, the caller's included
+    bool crowded = false; // more threads than CPUs: waiting threads sleep at once
+    TeamJob job{};        // the current job; read only by threads that hold one of its tasks
+    std::atomic<bool> stopping{false};
+    std::unique_ptr<ShareSlot[]> shares; // each thread's share of each phase: [phase * size + thread]
+
+    // Bumped to hand out a job, to wake the workers ahead of one, or to
+    // stop; workers wait on it. jobsStarted is the current job's number.
+    alignas(64) std::atomic<std::uint32_t> signals{0};
+    std::atomic<std::uint32_t> jobsStarted{0};
+    alignas(64) std::atomic<std::uint64_t> progress{0};
+    std::atomic<int> threadsInJob{0}; // threads that have run a task of the current job
+    int threadsInLastJob = 1;
+
+    bool timing = false;
+    Clock::time_point jobStart;
+    std::vector<ThreadClock> clocks; // one per thread, written only while it holds a task
+    TeamTimes times;
+};
+
+namespace {
 
 void pauseBriefly()
 {
@@ -29,100 +132,297 @@ void pauseBriefly()
 }
 
 // Waits until `value` no longer holds `old` and returns what it holds then.
-// A team with more threads than the machine has cores does not spin: its
-// waiting threads would keep the threads they wait for, and other
-// programs, off the cores.
+// A team with more threads than CPUs does not spin: its waiting threads
+// would keep the threads they wait for, and other programs, off the cores.
 template <class T>
-T waitForChange(const ThreadTeam& team, const std::atomic<T>& value, T old)
+T waitForChange(const TeamState& s, const std::atomic<T>& value, T old)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + kSpinTime;
-    while (!team.crowded) {
+    const auto giveUp = Clock::now() + kSpinTime;
+    while (!s.crowded) {
         for (int i = 0; i < kSpinBatch; ++i) {
             T now = value.load(std::memory_order_acquire);
             if (now != old)
                 return now;
             pauseBriefly();
         }
-        if (std::chrono::steady_clock::now() > giveUp)
+        if (Clock::now() > giveUp)
             break;
     }
     value.wait(old, std::memory_order_acquire);
     return value.load(std::memory_order_acquire);
 }
 
-void work(ThreadTeam& team, int index, std::fenv_t environment)
+// The task at the front of the share, or -1 when it has none left or
+// belongs to another job.
+std::int32_t takeFront(ShareSlot& slot, std::uint32_t job)
 {
-    std::fesetenv(&environment);
-    std::uint32_t seen = 0;
+    std::uint64_t word = slot.word.load(std::memory_order_acquire);
     for (;;) {
-        seen = waitForChange(team, team.jobsStarted, seen);
-        if (team.stopping.load(std::memory_order_acquire))
-            return;
-        team.job.run(team.job.context, index);
-        if (team.busy.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            team.busy.notify_one();
+        Share c = shareOf(word);
+        if (c.job != job || c.front >= c.back)
+            return -1;
+        if (slot.word.compare_exchange_weak(word, word + (std::uint64_t{1} << 16), std::memory_order_acq_rel,
+                                            std::memory_order_acquire))
+            return c.front;
     }
 }
 
-} // namespace
-
-ThreadTeam::ThreadTeam(int size)
+// The same from the back.
+std::int32_t takeBack(ShareSlot& slot, std::uint32_t job)
 {
-    std::fenv_t environment;
-    std::fegetenv(&environment);
-    const int wanted = size > 1 ? size - 1 : 0;
-    crowded = static_cast<unsigned>(wanted + 1) > std::thread::hardware_concurrency();
-    workers.reserve(static_cast<std::size_t>(wanted));
-    for (int i = 0; i < wanted; ++i) {
-        try {
-            workers.emplace_back(work, std::ref(*this), i + 1, environment);
-        } catch (const std::system_error&) {
-            break; // fewer threads draw the same frames
+    std::uint64_t word = slot.word.load(std::memory_order_acquire);
+    for (;;) {
+        Share c = shareOf(word);
+        if (c.job != job || c.front >= c.back)
+            return -1;
+        if (slot.word.compare_exchange_weak(word, word - 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            return c.back - 1;
+    }
+}
+
+// The thread's next task of the phase and the share it came from: from
+// its own share, else from the back of another's, the next thread's first.
+// -1 when none is left.
+struct Taken {
+    std::int32_t task;
+    ShareSlot* share;
+};
+
+Taken takeTask(TeamState& s, std::uint32_t job, int phase, int thread)
+{
+    ShareSlot* shares = &s.shares[static_cast<std::size_t>(phase * s.size)];
+    if (std::int32_t task = takeFront(shares[thread], job); task >= 0)
+        return {task, &shares[thread]};
+    for (int k = 1; k < s.size; ++k) {
+        ShareSlot& other = shares[(thread + k) % s.size];
+        if (std::int32_t task = takeBack(other, job); task >= 0)
+            return {task, &other};
+    }
+    return {-1, nullptr};
+}
+
+// Waits until every share of the job's first phase has finished; false
+// when the job has ended meanwhile (or was over already).
+bool waitForBarrier(TeamState& s, std::uint32_t job)
+{
+    std::uint64_t word = s.progress.load(std::memory_order_acquire);
+    for (Progress p = progressOf(word); p.job == job && p.left[0] > 0; p = progressOf(word))
+        word = waitForChange(s, s.progress, word);
+    return progressOf(word).job == job;
+}
+
+// Runs one task, timed when the team times its jobs.
+void runTimed(TeamState& s, const TeamJob& job, std::int32_t task, int thread)
+{
+    if (!s.timing) {
+        job.run(job.context, task, thread);
+        return;
+    }
+    auto start = Clock::now();
+    job.run(job.context, task, thread);
+    auto end = Clock::now();
+    ThreadClock& clock = s.clocks[static_cast<std::size_t>(thread)];
+    clock.busy += end - start;
+    if (task < job.barrier)
+        clock.lastBeforeBarrier = end;
+}
+
+// Runs a task taken from a share of the phase and counts it finished. What
+// the thread needs is read first: once the last share of the job is counted
+// off, the caller may hand out the next job.
+void runTask(TeamState& s, const Taken& taken, int phase, int thread)
+{
+    const TeamJob job = s.job;
+    const std::int32_t size = taken.share->size;
+    runTimed(s, job, taken.task, thread);
+    if (taken.share->finished.fetch_add(1, std::memory_order_acq_rel) + 1 < size)
+        return;
+    Progress p = progressOf(s.progress.fetch_sub(kShareOfPhase[phase], std::memory_order_acq_rel) -
+                            kShareOfPhase[phase]);
+    if (p.left[phase] == 0)
+        s.progress.notify_all();
+}
+
+// Takes and runs tasks of job `job` until none is left to take: the first
+// phase's, then, once they have all finished, the second's.
+void takeTasks(TeamState& s, std::uint32_t job, int thread)
+{
+    bool joined = false;
+    auto run = [&](const Taken& t, int phase) {
+        if (!joined)
+            s.threadsInJob.fetch_add(1, std::memory_order_relaxed);
+        joined = true;
+        runTask(s, t, phase, thread);
+    };
+    for (Taken t; (t = takeTask(s, job, 0, thread)).task >= 0;)
+        run(t, 0);
+    if (!waitForBarrier(s, job))
+        return;
+    for (Taken t; (t = takeTask(s, job, 1, thread)).task >= 0;)
+        run(t, 1);
+}
+
+void work(TeamState& s, int thread, std::fenv_t environment)
+{
+    std::fesetenv(&environment);
+    std::uint32_t signal = 0, done = 0;
+    for (;;) {
+        signal = waitForChange(s, s.signals, signal);
+        if (s.stopping.load(std::memory_order_acquire))
+            return;
+        // A signal without a new job wakes the thread ahead of one: it
+        // then spins, briefly, for the job.
+        const std::uint32_t job = s.jobsStarted.load(std::memory_order_acquire);
+        if (job != done) {
+            takeTasks(s, job, thread);
+            done = job;
         }
     }
 }
 
+void signalWorkers(TeamState& s)
+{
+    s.signals.fetch_add(1, std::memory_order_release);
+    s.signals.notify_all();
+}
+
+void startTiming(TeamState& s)
+{
+    if (!s.timing)
+        return;
+    std::fill(s.clocks.begin(), s.clocks.end(), ThreadClock{});
+    s.jobStart = Clock::now();
+}
+
+void stopTiming(TeamState& s, const TeamJob& job)
+{
+    if (!s.timing)
+        return;
+    auto end = Clock::now();
+    auto barrier = s.jobStart;
+    for (std::size_t i = 0; i < s.clocks.size(); ++i) {
+        s.times.busySeconds[i] = std::chrono::duration<double>(s.clocks[i].busy).count();
+        barrier = std::max(barrier, s.clocks[i].lastBeforeBarrier);
+    }
+    s.times.jobSeconds = std::chrono::duration<double>(end - s.jobStart).count();
+    s.times.barrierSeconds =
+        job.barrier > 0 ? std::chrono::duration<double>(barrier - s.jobStart).count() : 0.0;
+}
+
+} // namespace
+
+ThreadTeam::ThreadTeam(int size) : state(std::make_unique<TeamState>())
+{
+    TeamState& s = *state;
+    std::fenv_t environment;
+    std::fegetenv(&environment);
+    const int wanted = size > 1 ? size - 1 : 0;
+    s.crowded = wanted + 1 > usableCpuCount();
+    s.workers.reserve(static_cast<std::size_t>(wanted));
+    // The shares exist before any worker runs; the workers started decide
+    // how many there are.
+    s.shares = std::make_unique<ShareSlot[]>(2 * static_cast<std::size_t>(wanted + 1));
+    for (int i = 0; i < wanted; ++i) {
+        try {
+            s.workers.emplace_back(work, std::ref(s), i + 1, environment);
+        } catch (const std::system_error&) {
+            break; // fewer threads draw the same frames
+        }
+    }
+    s.size = static_cast<int>(s.workers.size()) + 1;
+    s.threadsInLastJob = s.size;
+    s.clocks.resize(static_cast<std::size_t>(s.size));
+    s.times.busySeconds.resize(static_cast<std::size_t>(s.size));
+}
+
 ThreadTeam::~ThreadTeam()
 {
-    stopping.store(true, std::memory_order_release);
-    jobsStarted.fetch_add(1, std::memory_order_release);
-    jobsStarted.notify_all();
-    for (std::thread& worker : workers)
+    TeamState& s = *state;
+    s.stopping.store(true, std::memory_order_release);
+    signalWorkers(s);
+    for (std::thread& worker : s.workers)
         worker.join();
 }
 
 int teamSize(const ThreadTeam& team)
 {
-    return static_cast<int>(team.workers.size()) + 1;
+    return team.state->size;
 }
 
-void runTogether(ThreadTeam& team, TeamJob job)
+void runJobHere(const TeamJob& job)
 {
-    if (team.workers.empty()) {
-        job.run(job.context, 0);
-        return;
-    }
-    team.job = job;
-    team.busy.store(static_cast<int>(team.workers.size()), std::memory_order_relaxed);
-    team.jobsStarted.fetch_add(1, std::memory_order_release);
-    team.jobsStarted.notify_all();
-    job.run(job.context, 0);
-    for (int left = team.busy.load(std::memory_order_acquire); left != 0;)
-        left = waitForChange(team, team.busy, left);
+    for (std::int32_t task = 0; task < job.tasks; ++task)
+        job.run(job.context, task, 0);
 }
 
-void meetTeam(ThreadTeam& team)
+void runJob(ThreadTeam& team, const TeamJob& job)
 {
-    const int size = teamSize(team);
-    if (size == 1)
-        return;
-    const std::uint32_t meeting = team.meetings.load(std::memory_order_acquire);
-    if (team.arrived.fetch_add(1, std::memory_order_acq_rel) + 1 == size) {
-        // The last to arrive opens the next meeting and lets everyone on.
-        team.arrived.store(0, std::memory_order_relaxed);
-        team.meetings.fetch_add(1, std::memory_order_release);
-        team.meetings.notify_all();
+    TeamState& s = *team.state;
+    startTiming(s);
+    if (s.size == 1) {
+        // Alone: the same tasks in order, timed as a whole (the thread is
+        // busy throughout) rather than task by task.
+        for (std::int32_t task = 0; task <= job.tasks; ++task) {
+            if (task == job.barrier && s.timing)
+                s.clocks[0].lastBeforeBarrier = Clock::now();
+            if (task < job.tasks)
+                job.run(job.context, task, 0);
+        }
+        stopTiming(s, job);
+        if (s.timing)
+            s.times.busySeconds[0] = s.times.jobSeconds;
         return;
     }
-    waitForChange(team, team.meetings, meeting);
+
+    // Everything is written before the job's number is published: a thread
+    // reads the job and a share's size only once it holds one of its tasks.
+    const std::uint32_t number = s.jobsStarted.load(std::memory_order_relaxed) + 1;
+    s.job = job;
+    const std::int32_t phases[2][2] = {{0, job.barrier}, {job.barrier, job.tasks}};
+    Progress progress{number, {0, 0}};
+    for (int phase = 0; phase < 2; ++phase) {
+        const std::int32_t first = phases[phase][0], count = phases[phase][1] - first;
+        for (int i = 0; i < s.size; ++i) {
+            ShareSlot& slot = s.shares[static_cast<std::size_t>(phase * s.size + i)];
+            const Share share{number, first + count * i / s.size, first + count * (i + 1) / s.size};
+            slot.size = share.back - share.front;
+            slot.finished.store(0, std::memory_order_relaxed);
+            slot.word.store(shareWord(share), std::memory_order_release);
+            progress.left[phase] += slot.size > 0;
+        }
+    }
+    s.progress.store(progressWord(progress), std::memory_order_release);
+    s.threadsInJob.store(0, std::memory_order_relaxed);
+    s.jobsStarted.store(number, std::memory_order_release);
+    signalWorkers(s);
+
+    takeTasks(s, number, 0);
+    // Then only the tasks that other threads hold are waited for.
+    std::uint64_t word = s.progress.load(std::memory_order_acquire);
+    for (Progress p = progressOf(word); p.left[0] > 0 || p.left[1] > 0; p = progressOf(word))
+        word = waitForChange(s, s.progress, word);
+    // Every thread that ran a task counted itself before finishing it.
+    s.threadsInLastJob = std::max(1, s.threadsInJob.load(std::memory_order_relaxed));
+    stopTiming(s, job);
+}
+
+int lastJobThreads(const ThreadTeam& team)
+{
+    return team.state->threadsInLastJob;
+}
+
+void wakeTeam(ThreadTeam& team)
+{
+    if (team.state->size > 1)
+        signalWorkers(*team.state);
+}
+
+void timeTeamJobs(ThreadTeam& team, bool on)
+{
+    team.state->timing = on;
+}
+
+const TeamTimes& lastJobTimes(const ThreadTeam& team)
+{
+    return team.state->times;
 }

@@ -1,51 +1,81 @@
-// A team of threads started once that run one job at a time together.
+// A team of threads started once that share out the tasks of one job at a time.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <thread>
+#include <memory>
 #include <vector>
 
-// A job for every thread of a team: run(context, index) is called once on
-// each thread, index 0 being the caller's.
+// A job: tasks numbered 0 .. tasks - 1, each run once by one thread of the
+// team. Tasks from `barrier` on start only when every task before it has
+// finished, so a job can have two phases, the second reading what the
+// first wrote. run(context, task, thread) gets the task's number and the
+// number of the thread running it: 0 for the thread that runs the job,
+// 1 .. size - 1 for the workers.
 struct TeamJob {
-    void (*run)(void* context, int index);
+    void (*run)(void* context, std::int32_t task, int thread);
     void* context;
+    std::int32_t tasks;   // 0 .. kMaxTeamTasks
+    std::int32_t barrier; // 0 .. tasks; tasks or 0 for a job of one phase
 };
 
-// The caller of runTogether and `size` - 1 worker threads (a size below 1
-// counts as 1), started with the team. Between jobs the workers wait: they
-// spin for a few microseconds, through the short gaps between a frame's
-// jobs, then sleep until woken (at once, in a team with more threads than
-// the machine has cores). Nothing is allocated or
-// started per job. The workers take the creating thread's floating-point
-// environment. When the system refuses a thread, the team makes do with the
-// workers it has. Destroying the team stops and joins the workers; a
-// process may also end (exit) while a team exists, as long as it is not
-// running a job.
-struct ThreadTeam {
-    std::vector<std::thread> workers;
-    TeamJob job{};
-    bool crowded = false; // more threads than cores: waiting threads sleep at once
-    std::atomic<bool> stopping{false};
-    std::atomic<std::uint32_t> jobsStarted{0}; // bumped to hand out a job, or to stop
-    std::atomic<int> busy{0};                  // workers still running the current job
-    std::atomic<int> arrived{0};               // threads at the current meeting
-    std::atomic<std::uint32_t> meetings{0};    // meetings completed
+constexpr std::int32_t kMaxTeamTasks = 65535;
 
+// How long the threads of the last job worked, for tools that report it.
+struct TeamTimes {
+    double jobSeconds = 0;     // from the job's start until its last task finished
+    double barrierSeconds = 0; // from the job's start until every task before the barrier had finished
+    std::vector<double> busySeconds; // per thread, the time spent running tasks
+};
+
+struct TeamState;
+
+// The calling thread and size - 1 worker threads (a size below 1 counts as
+// 1), started with the team. Nothing is allocated or started per job.
+//
+// Each phase of a job is dealt out in advance in shares of consecutive
+// tasks, one per thread. A thread takes the tasks of its own share first,
+// from the front, so on an idle machine it works on the same part of every
+// job; once its share is done it takes tasks from the back of the others'.
+// A thread that has lost its CPU to another program, or has not woken yet,
+// thus leaves the rest of its share to the others, and a job waits only for
+// tasks already taken. Between jobs the workers spin for a few microseconds
+// and then sleep until woken; in a team with more threads than the process
+// has CPUs (runtime/cpus.h) they sleep at once.
+// The workers take the creating thread's floating-point environment. When
+// the system refuses a thread, the team makes do with the workers it has.
+// Destroying the team stops and joins the workers; a process may also end
+// (exit) while a team exists, as long as it is not running a job.
+struct ThreadTeam {
     explicit ThreadTeam(int size);
     ThreadTeam(const ThreadTeam&) = delete;
     ThreadTeam& operator=(const ThreadTeam&) = delete;
     ~ThreadTeam();
+
+    std::unique_ptr<TeamState> state; // the workers and what they share (thread_team.cpp)
 };
 
 // Threads in the team, the caller's included.
 int teamSize(const ThreadTeam& team);
 
-// Runs the job on every thread of the team, index 0 on the calling thread,
-// and returns when all have finished. Call it from one thread at a time.
-void runTogether(ThreadTeam& team, TeamJob job);
+// Runs every task of the job, the calling thread taking its share as thread
+// 0, and returns when all have finished. Call it from one thread at a time.
+void runJob(ThreadTeam& team, const TeamJob& job);
 
-// Inside a job: returns once every thread of the team has called it, so
-// that what each wrote before is seen by all after.
-void meetTeam(ThreadTeam& team);
+// The threads that ran a task of the last job (the team's size before the
+// first): fewer than the team when some had no CPU to run on, on a busy
+// machine. A caller may plan the next job for that many.
+int lastJobThreads(const ThreadTeam& team);
+
+// Wakes the workers ahead of a job that the caller is about to hand out:
+// they spin for it for a few microseconds, so serial work done meanwhile
+// hides the time they take to wake up.
+void wakeTeam(ThreadTeam& team);
+
+// Runs every task of the job on the calling thread alone, in order, as
+// thread 0: what a team of one does.
+void runJobHere(const TeamJob& job);
+
+// Whether the team times its jobs (off at first: timing costs two clock
+// readings a task), and the times of the last job it ran.
+void timeTeamJobs(ThreadTeam& team, bool on);
+const TeamTimes& lastJobTimes(const ThreadTeam& team);

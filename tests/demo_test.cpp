@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ struct FakeDemo {
     std::deque<double> frameTimes;   // the clock after each frame, as steps after the start
     std::deque<std::string> keys;    // keys read after each frame; Esc when they run out
     std::deque<std::int32_t> polls;  // what the display answers before each frame; 1 when they run out
+    std::deque<std::int32_t> locks;  // whether the back buffer locks for each frame drawn; 1 when they run out
+    std::vector<std::uint32_t> backBuffer = std::vector<std::uint32_t>(kFrameWidth * kFrameHeight);
     std::int32_t displayOpens = 1;
     int closes = 0;
     PixelBuffer* colour = nullptr;
@@ -36,8 +39,19 @@ struct FakeDemo {
             log.push_back(std::string("open ") + title + " " + std::to_string(width) + "x" + std::to_string(height));
             return displayOpens;
         };
-        s.presentBuffer = [this](const PixelBuffer& buffer) {
-            log.push_back(buffer.cells[0] == 0xABCDEF ? "present drawn" : "present blank");
+        s.lockDisplay = [this](FrameOutput& output) {
+            std::int32_t locked = locks.empty() ? 1 : locks.front();
+            if (!locks.empty())
+                locks.pop_front();
+            std::fill(backBuffer.begin(), backBuffer.end(), 0);
+            output = {[](const std::uint32_t* cells, void* pixels, std::int32_t count) {
+                          std::copy(cells, cells + count, static_cast<std::uint32_t*>(pixels));
+                      },
+                      reinterpret_cast<std::uint8_t*>(backBuffer.data()), kFrameWidth * 4};
+            return locked;
+        };
+        s.presentDisplay = [this] {
+            log.push_back(backBuffer[0] == 0xABCDEF ? "present drawn" : "present blank");
             return 1;
         };
         s.pollDisplay = [this] {
@@ -66,11 +80,15 @@ struct FakeDemo {
         };
         s.buildWorld = [this] { log.push_back("build"); };
         s.updateStep = [this] { log.push_back("step"); };
-        s.drawFrame = [this](PixelBuffer& buffer) {
+        // As renderFrame: drawn, converted when shown, cleared.
+        s.drawFrame = [this](PixelBuffer& buffer, const FrameOutput* output) {
             colour = &buffer;
             buffer.cells[0] = 0xABCDEF;
             buffer.depthBuffer->cells[0] = 0x3F800000;
-            log.push_back("draw");
+            log.push_back(output ? "draw" : "draw unshown");
+            for (std::int32_t y = 0; output && y < buffer.height; ++y)
+                output->convertRow(buffer.cells + y * buffer.width, output->pixels + y * output->pitch, buffer.width);
+            clearFrame(buffer);
             if (!frameTimes.empty()) {
                 now = 1000.0 + frameTimes.front() * kUpdateStep;
                 frameTimes.pop_front();
@@ -124,8 +142,8 @@ TEST(FrameLoop, AClockEqualToTheDeadlineDraws)
     demo.keys = {""};
     DemoServices services = demo.services();
     // After the first frame the clock reads exactly the deadline.
-    services.drawFrame = [&, draw = services.drawFrame](PixelBuffer& buffer) {
-        draw(buffer);
+    services.drawFrame = [&, draw = services.drawFrame](PixelBuffer& buffer, const FrameOutput* output) {
+        draw(buffer, output);
         demo.now = 1000.0 + kUpdateStep;
     };
     runDemo(services);
@@ -154,6 +172,17 @@ TEST(FrameLoop, NoFrameIsDrawnWhileTheDisplayShowsNone)
     const std::vector<std::string> idle = {"idle", "key"};
     EXPECT_EQ(demo.log, join({{"open Tessik 640x480", "build"}, frame(), {"step"}, idle, idle, frame(),
                               idle, {"close"}}));
+}
+
+// A back buffer that cannot be locked drops that frame: drawn and cleared,
+// not presented; the next frame tries again.
+TEST(FrameLoop, AFrameWhoseBackBufferCannotBeLockedIsClearedButNotPresented)
+{
+    FakeDemo demo;
+    demo.locks = {0, 1};
+    demo.keys = {""};
+    runDemo(demo.services());
+    EXPECT_EQ(demo.log, join({{"open Tessik 640x480", "build", "draw unshown", "key"}, frame(), {"close"}}));
 }
 
 TEST(FrameLoop, ADisplayThatCannotOpenEndsWithMinusOneBeforeTheSceneIsBuilt)

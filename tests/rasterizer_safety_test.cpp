@@ -17,8 +17,8 @@
 
 namespace {
 
-// Each triangle is also drawn in shares of rows, one share after another,
-// into a twin of its frame: the shares, whatever their runs and number,
+// Each triangle is also drawn in bands of rows, one band after another,
+// into a twin of its frame: the bands, whatever their height and number,
 // must add up to the whole triangle.
 TEST(RasterizerSafety, HostileTrianglesStayInsideBuffersAndLevels)
 {
@@ -61,9 +61,10 @@ TEST(RasterizerSafety, HostileTrianglesStayInsideBuffersAndLevels)
         PreparedTriangle triangle;
         std::int64_t drawnInShares = 0;
         if (setUpTriangle(c, level, *twin.colour, triangle)) {
-            const std::int32_t count = 1 + i % 5, run = 1 + i / 5 % 3;
-            for (std::int32_t share = 0; share < count; ++share)
-                drawnInShares += drawTriangle(triangle, *twin.colour, {share, count, run});
+            // Bands of 1 to 5 rows, the first reaching above the buffer.
+            const std::int32_t rows = 1 + i % 5;
+            for (std::int32_t first = -rows / 2; first < twin.colour->height; first += rows)
+                drawnInShares += drawTriangle(triangle, *twin.colour, {first, first + rows});
         }
         ASSERT_EQ(drawnInShares, drawn) << i;
         ASSERT_EQ(twin.colourCells(), f.colourCells()) << i;

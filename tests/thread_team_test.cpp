@@ -1,9 +1,11 @@
-// The thread team: every thread runs each job once, meetings hold every
-// thread until all have arrived, and teams end cleanly.
+// The thread team: every task of a job runs once, the second phase sees
+// what the first wrote, free threads take the work of busy ones, and teams
+// end cleanly.
 #include "runtime/thread_team.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -11,72 +13,123 @@
 
 namespace {
 
-// Each thread writes its round into its own slot, then, after a meeting,
-// checks that every other thread has written the same round.
+// Tasks before the barrier write the round into their slot; tasks after it
+// check that every slot holds the round. Every task counts its runs.
 struct Rounds {
-    ThreadTeam* team;
     int round = 0;
+    std::int32_t barrier = 0;
+    int threads = 0;
     std::vector<int> written;
-    std::vector<int> seenComplete;
+    std::vector<std::atomic<int>> runs;
+    std::atomic<int> badReads{0}, badThreads{0};
 };
 
-void writeMeetAndRead(void* context, int index)
+void writeOrCheck(void* context, std::int32_t task, int thread)
 {
     Rounds& r = *static_cast<Rounds*>(context);
-    r.written[index] = r.round;
-    meetTeam(*r.team);
-    bool complete = true;
-    for (int w : r.written)
-        complete = complete && w == r.round;
-    r.seenComplete[index] = complete ? r.round : -1;
+    if (thread < 0 || thread >= r.threads)
+        ++r.badThreads;
+    r.runs[static_cast<std::size_t>(task)].fetch_add(1, std::memory_order_relaxed);
+    if (task < r.barrier) {
+        r.written[static_cast<std::size_t>(task)] = r.round;
+        return;
+    }
+    for (std::int32_t i = 0; i < r.barrier; ++i)
+        if (r.written[static_cast<std::size_t>(i)] != r.round)
+            ++r.badReads;
 }
 
-TEST(ThreadTeam, EveryThreadRunsEachJobOnceAndMeetingsHoldUntilAllArrive)
+TEST(ThreadTeam, EveryTaskRunsOnceAndTheSecondPhaseSeesTheFirst)
 {
+    constexpr std::int32_t kTasks = 40;
     for (int size : {1, 2, 3, 8}) {
         ThreadTeam team(size);
         ASSERT_EQ(teamSize(team), size);
-        Rounds r{&team, 0, std::vector<int>(size, -1), std::vector<int>(size, -1)};
+        Rounds r;
+        r.threads = size;
+        r.written.assign(kTasks, -1);
+        r.runs = std::vector<std::atomic<int>>(kTasks);
         for (r.round = 0; r.round < 2000; ++r.round) {
-            runTogether(team, {writeMeetAndRead, &r});
-            // runTogether returns only when every thread has finished.
-            for (int i = 0; i < size; ++i)
-                ASSERT_EQ(r.seenComplete[i], r.round) << "size " << size << ", thread " << i;
+            r.barrier = r.round % 3 == 0 ? kTasks : r.round % kTasks; // one phase, or two
+            runJob(team, {writeOrCheck, &r, kTasks, r.barrier});
+            // runJob returns only when every task has finished.
+            for (std::int32_t t = 0; t < kTasks; ++t)
+                ASSERT_EQ(r.runs[static_cast<std::size_t>(t)].exchange(0), 1) << "size " << size << ", task " << t;
         }
+        EXPECT_EQ(r.badReads.load(), 0) << "size " << size;
+        EXPECT_EQ(r.badThreads.load(), 0) << "size " << size;
     }
 }
 
-TEST(ThreadTeam, ATeamOfOneRunsTheJobOnTheCallingThread)
+TEST(ThreadTeam, ATeamOfOneRunsTheTasksInOrderOnTheCallingThread)
 {
     for (int size : {-3, 0, 1}) {
         ThreadTeam team(size);
         EXPECT_EQ(teamSize(team), 1);
-        std::thread::id ranOn;
-        struct Job {
-            std::thread::id* ranOn;
-        } job{&ranOn};
-        runTogether(team, {[](void* c, int index) {
-                               EXPECT_EQ(index, 0);
-                               *static_cast<Job*>(c)->ranOn = std::this_thread::get_id();
-                           },
-                           &job});
-        EXPECT_EQ(ranOn, std::this_thread::get_id());
+        struct Seen {
+            std::thread::id caller = std::this_thread::get_id();
+            std::vector<std::int32_t> order;
+            bool elsewhere = false;
+        } seen;
+        auto note = [](void* c, std::int32_t task, int thread) {
+            Seen& s = *static_cast<Seen*>(c);
+            s.order.push_back(task);
+            s.elsewhere = s.elsewhere || thread != 0 || std::this_thread::get_id() != s.caller;
+        };
+        runJob(team, {note, &seen, 5, 2});
+        runJobHere({note, &seen, 3, 3});
+        EXPECT_EQ(seen.order, (std::vector<std::int32_t>{0, 1, 2, 3, 4, 0, 1, 2}));
+        EXPECT_FALSE(seen.elsewhere);
+    }
+}
+
+// A thread held up in one task holds up nobody else: the other threads take
+// every other task. The slow task waits until all the others are done, which
+// never happens if tasks were dealt out to the threads in advance.
+TEST(ThreadTeam, FreeThreadsTakeTheTasksOfAThreadThatIsHeldUp)
+{
+    constexpr std::int32_t kTasks = 64;
+    for (int size : {2, 3}) {
+        ThreadTeam team(size);
+        struct Work {
+            std::atomic<int> others{0};
+            bool waitedTooLong = false;
+        } work;
+        runJob(team, {[](void* c, std::int32_t task, int) {
+                          Work& w = *static_cast<Work*>(c);
+                          if (task != 0) {
+                              ++w.others;
+                              return;
+                          }
+                          const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                          while (w.others.load() < kTasks - 1 && !w.waitedTooLong) {
+                              std::this_thread::sleep_for(std::chrono::microseconds(100));
+                              w.waitedTooLong = std::chrono::steady_clock::now() > giveUp;
+                          }
+                      },
+                      &work, kTasks, kTasks});
+        EXPECT_FALSE(work.waitedTooLong) << "size " << size;
+        EXPECT_EQ(work.others.load(), kTasks - 1);
     }
 }
 
 // Workers that have fallen asleep between jobs wake for the next one, and
-// for the team's end.
+// for the team's end; a timed job reports times that fit together.
 TEST(ThreadTeam, SleepingWorkersWakeForJobsAndForTheEnd)
 {
     ThreadTeam team(3);
-    int runs[3] = {};
+    timeTeamJobs(team, true);
+    std::atomic<int> runs{0};
     for (int i = 0; i < 3; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        runTogether(team, {[](void* c, int index) { ++static_cast<int*>(c)[index]; }, runs});
+        runJob(team, {[](void* c, std::int32_t, int) { ++*static_cast<std::atomic<int>*>(c); }, &runs, 30, 10});
     }
-    EXPECT_EQ(runs[0], 3);
-    EXPECT_EQ(runs[1], 3);
-    EXPECT_EQ(runs[2], 3);
+    EXPECT_EQ(runs.load(), 90);
+    const TeamTimes& t = lastJobTimes(team);
+    ASSERT_EQ(t.busySeconds.size(), 3u);
+    EXPECT_LE(t.barrierSeconds, t.jobSeconds);
+    for (double busy : t.busySeconds)
+        EXPECT_LE(busy, t.jobSeconds);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
@@ -87,7 +140,7 @@ TEST(ThreadTeamDeathTest, TheProcessMayExitWhileATeamExists)
     EXPECT_EXIT(
         {
             ThreadTeam team(4);
-            runTogether(team, {[](void*, int) {}, nullptr});
+            runJob(team, {[](void*, std::int32_t, int) {}, nullptr, 8, 8});
             std::exit(3);
         },
         testing::ExitedWithCode(3), "");

@@ -1,6 +1,8 @@
 // Demo frames drawn by teams of threads and with every pixel loop: exactly
-// the frames of one thread with the scalar loop, depth included.
+// the frames of one thread with the scalar loop, depth included, and the
+// frame loop's frames converted into a back buffer exactly as that frame.
 #include "app/animation.h"
+#include "display/converters.h"
 #include "render/pixel_buffer.h"
 #include "render/render_pass.h"
 #include "render/render_stats.h"
@@ -36,11 +38,36 @@ std::ptrdiff_t firstDifference(const std::vector<std::uint32_t>& expected, const
     return i;
 }
 
+// A 16-bit back buffer whose rows are longer than the frame's: the bytes
+// past each row's pixels must stay as they are.
+struct BackBuffer {
+    static constexpr std::uint8_t kUntouched = 0xA5;
+    std::int32_t width, height;
+    std::ptrdiff_t pitch;
+    std::vector<std::uint8_t> bytes;
+    RowConverter convert = chooseRowConverter(16, 0xF800, 0x07E0, 0x001F);
+
+    BackBuffer(std::int32_t w, std::int32_t h)
+        : width(w), height(h), pitch(2 * w + 6), bytes(static_cast<std::size_t>(pitch * h), kUntouched)
+    {
+    }
+    FrameOutput output() { return {convert, bytes.data(), pitch}; }
+    // What it holds once every row of the frame is converted into it.
+    std::vector<std::uint8_t> holding(const std::vector<std::uint32_t>& cells) const
+    {
+        std::vector<std::uint8_t> expected(bytes.size(), kUntouched);
+        for (std::int32_t y = 0; y < height; ++y)
+            convert(cells.data() + static_cast<std::size_t>(y) * width, expected.data() + y * pitch, width);
+        return expected;
+    }
+};
+
 // Draws the demo at every `every`-th step up to `last` into buffers of the
 // given size, first with one thread and the scalar loop, then with teams of
 // 1, 2, 3 and 8 threads and each pixel loop the CPU has; every frame must
-// match the first in both buffers and in its counts, and every team's clear
-// must leave both buffers empty.
+// match the first in both buffers and in its counts. The frame loop's frame
+// of every team must leave exactly that frame in a back buffer, and both
+// buffers empty.
 void expectTheSameFrames(std::int32_t width, std::int32_t height, int every, int last)
 {
     restartRandom();
@@ -75,9 +102,16 @@ void expectTheSameFrames(std::int32_t width, std::int32_t height, int every, int
                     ASSERT_TRUE(sameStats(stats, expectedStats));
                     ASSERT_EQ(firstDifference(colour, frame.colour->cells), -1) << "colour cell differs";
                     ASSERT_EQ(firstDifference(depth, frame.depth->cells), -1) << "depth cell differs";
-                    clearFrame(*frame.colour, *team);
-                    ASSERT_EQ(firstDifference(empty, frame.colour->cells), -1) << "colour left after the clear";
-                    ASSERT_EQ(firstDifference(empty, frame.depth->cells), -1) << "depth left after the clear";
+                    clearFrame(*frame.colour);
+
+                    BackBuffer shown(width, height);
+                    const FrameOutput output = shown.output();
+                    RenderStats frameStats;
+                    renderFrame(*scene, *camera, *frame.colour, *team, &output, &frameStats);
+                    ASSERT_TRUE(sameStats(frameStats, expectedStats));
+                    ASSERT_TRUE(shown.bytes == shown.holding(colour)) << "back buffer differs";
+                    ASSERT_EQ(firstDifference(empty, frame.colour->cells), -1) << "colour left after the frame";
+                    ASSERT_EQ(firstDifference(empty, frame.depth->cells), -1) << "depth left after the frame";
                     ++framesCompared;
                 }
             }
@@ -93,11 +127,12 @@ TEST(ThreadedFrames, DemoFramesAreTheSameForEveryThreadCountAndPixelLoop)
     expectTheSameFrames(640, 480, 50, 1800);
 }
 
-// Sizes whose rows end inside a vector step, and frames with fewer rows
-// than threads, so that some threads own no row at all.
+// Sizes whose rows end inside a vector step, frames with fewer rows than
+// threads, so that some threads draw no band at all, and a frame of no rows
+// at all (objects straddling its middle still pass the visibility tests).
 TEST(ThreadedFrames, OddSizesAndThreadsWithoutRows)
 {
-    for (auto [w, h] : {std::pair{641, 479}, {1, 1}, {3, 2}, {2, 3}, {37, 5}})
+    for (auto [w, h] : {std::pair{641, 479}, {1, 1}, {3, 2}, {2, 3}, {37, 5}, {64, 0}})
         expectTheSameFrames(w, h, 300, 900);
 }
 

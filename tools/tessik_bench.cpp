@@ -5,13 +5,16 @@
 //   tessik-bench --stats STEP           that frame's counters and hash
 //   tessik-bench --frames N [--steps-per-frame K] [--json]
 //                                       times N frames of the animation
+//   tessik-bench --scaling [--frames N] [--json]
+//                                       times them for every pixel loop at
+//                                       1, 2, 4 ... threads up to the CPUs
 //
 // Each command also takes --size WxH (buffers of another size than the
 // demo's 640x480; the focal length follows the width), --isa NAME (the
 // pixel loop: scalar or an instruction set's, as --help lists them; by
 // default the fastest the CPU has) and
-// --threads N (threads that draw and clear each frame; by default one per
-// core, as in the demo; 1 draws on the main thread alone).
+// --threads N (threads that draw each frame; by default one per CPU the
+// process may use, as in the demo; 1 draws on the main thread alone).
 #include "app/animation.h"
 #include "app/demo_settings.h"
 #include "display/converters.h"
@@ -19,6 +22,7 @@
 #include "render/render_pass.h"
 #include "render/render_stats.h"
 #include "render/span_paths.h"
+#include "runtime/cpus.h"
 #include "runtime/floating_point.h"
 #include "runtime/program.h"
 #include "runtime/random.h"
@@ -42,7 +46,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -50,6 +53,7 @@ namespace {
 constexpr const char* kUsage = "usage: tessik-bench --shot STEP FILE.png|FILE.ppm [OPTIONS]\n"
                                "       tessik-bench --stats STEP [OPTIONS]\n"
                                "       tessik-bench --frames N [--steps-per-frame K] [--json] [OPTIONS]\n"
+                               "       tessik-bench --scaling [--frames N] [--json] [--size WxH]\n"
                                "options: --size WxH (1 to 16384 each)  --isa NAME  --threads N (1 to 256)\n";
 
 constexpr int kUsageStatus = 2;
@@ -110,7 +114,7 @@ struct Demo {
     std::unique_ptr<SceneObject> camera;
     std::unique_ptr<PixelBuffer> depth;
     std::unique_ptr<PixelBuffer> colour;
-    std::unique_ptr<ThreadTeam> team; // draws and clears the frames; of one thread, the caller alone
+    std::unique_ptr<ThreadTeam> team; // draws the frames; of one thread, the caller alone
 };
 
 Demo startDemo(const Options& options)
@@ -213,11 +217,13 @@ int stats(std::int64_t step, const Options& options)
 
 // Median, smallest and largest of a series of milliseconds.
 struct Summary {
-    double median, min, max;
+    double median = 0, min = 0, max = 0;
 };
 
 Summary summarise(std::vector<double> ms)
 {
+    if (ms.empty())
+        return {};
     std::sort(ms.begin(), ms.end());
     std::size_t n = ms.size();
     double median = n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
@@ -229,40 +235,50 @@ double millisecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Times each stage of N frames as the frame loop runs them: the render
-// pass, the conversion of every row into a 32-bit display layout, and the
-// clear. Update steps between frames are not timed.
-int frames(std::int64_t count, std::int64_t stepsPerFrame, bool json, const Options& options)
+// What timing a run of frames found, in milliseconds a frame: the whole
+// frame (drawn, converted into a 32-bit display layout and cleared, one job
+// for the team), its first phase (objects: visibility, vertices, faces) and
+// its second (bands of rows drawn, converted and cleared), and each
+// thread's time spent on tasks.
+struct FrameTimes {
+    int threads = 0;
+    Summary frame, objects, bands;
+    std::vector<Summary> busy; // per thread
+};
+
+// Times count frames of the animation as the frame loop draws them, with
+// stepsPerFrame update steps between frames (not timed). The rows are
+// converted into a buffer laid out as the demo's 32-bit display.
+FrameTimes timeFrames(std::int64_t count, std::int64_t stepsPerFrame, const Options& options)
 {
     Demo demo = startDemo(options);
     const PixelBuffer& colour = *demo.colour;
     std::vector<std::uint32_t> display(static_cast<std::size_t>(colour.width) * colour.height);
-    const RowConverter convertRow = chooseRowConverter(32, 0xFF0000, 0xFF00, 0xFF); // as the demo's display
-    std::vector<double> render, convert, clear, frame;
-    for (auto* series : {&render, &convert, &clear, &frame})
+    const FrameOutput output{chooseRowConverter(32, 0xFF0000, 0xFF00, 0xFF),
+                             reinterpret_cast<std::uint8_t*>(display.data()),
+                             static_cast<std::ptrdiff_t>(colour.width) * 4};
+    const int threads = teamSize(*demo.team);
+    std::vector<double> frame, objects, bands;
+    std::vector<std::vector<double>> busy(static_cast<std::size_t>(threads));
+    for (auto* series : {&frame, &objects, &bands})
         series->reserve(static_cast<std::size_t>(count));
+    for (auto& series : busy)
+        series.reserve(static_cast<std::size_t>(count));
     const bool progress = standardErrorIsTerminal();
+    timeTeamJobs(*demo.team, true);
 
     for (std::int64_t i = 0; i < count; ++i) {
         if (i > 0)
             advance(demo, stepsPerFrame);
-
         auto start = std::chrono::steady_clock::now();
-        renderScene(*demo.scene, *demo.camera, *demo.colour, *demo.team);
-        render.push_back(millisecondsSince(start));
+        renderFrame(*demo.scene, *demo.camera, *demo.colour, *demo.team, &output);
+        frame.push_back(millisecondsSince(start));
 
-        start = std::chrono::steady_clock::now();
-        for (std::int32_t y = 0; y < colour.height; ++y) {
-            std::size_t row = static_cast<std::size_t>(y) * colour.width;
-            convertRow(colour.cells + row, display.data() + row, colour.width);
-        }
-        convert.push_back(millisecondsSince(start));
-
-        start = std::chrono::steady_clock::now();
-        clearFrame(*demo.colour, *demo.team);
-        clear.push_back(millisecondsSince(start));
-
-        frame.push_back(render.back() + convert.back() + clear.back());
+        const TeamTimes& t = lastJobTimes(*demo.team);
+        objects.push_back(t.barrierSeconds * 1000.0);
+        bands.push_back((t.jobSeconds - t.barrierSeconds) * 1000.0);
+        for (std::size_t k = 0; k < busy.size(); ++k)
+            busy[k].push_back(t.busySeconds[k] * 1000.0);
         if (progress && (i % 20 == 0 || i + 1 == count))
             std::fprintf(stderr, "\rtessik-bench: frame %lld of %lld", static_cast<long long>(i + 1),
                          static_cast<long long>(count));
@@ -270,25 +286,120 @@ int frames(std::int64_t count, std::int64_t stepsPerFrame, bool json, const Opti
     if (progress)
         std::fprintf(stderr, "\n");
 
-    Summary r = summarise(render), v = summarise(convert), c = summarise(clear), f = summarise(frame);
-    double fps = f.median > 0 ? 1000.0 / f.median : 0.0;
+    FrameTimes times;
+    times.threads = threads;
+    times.frame = summarise(frame);
+    times.objects = summarise(objects);
+    times.bands = summarise(bands);
+    for (auto& series : busy)
+        times.busy.push_back(summarise(series));
+    return times;
+}
+
+double framesPerSecond(const FrameTimes& t)
+{
+    return t.frame.median > 0 ? 1000.0 / t.frame.median : 0.0;
+}
+
+int frames(std::int64_t count, std::int64_t stepsPerFrame, bool json, const Options& options)
+{
+    FrameTimes t = timeFrames(count, stepsPerFrame, options);
     if (json) {
-        std::printf("{\"frames\": %lld, \"steps_per_frame\": %lld, \"width\": %d, \"height\": %d, \"isa\": \"%s\", \"threads\": %d, ",
-                    static_cast<long long>(count), static_cast<long long>(stepsPerFrame), colour.width, colour.height,
-                    currentSpanPath().name, teamSize(*demo.team));
-        for (auto [name, s] : {std::pair{"render", r}, {"convert", v}, {"clear", c}, {"frame", f}})
+        std::printf("{\"frames\": %lld, \"steps_per_frame\": %lld, \"width\": %d, \"height\": %d, \"isa\": \"%s\", "
+                    "\"threads\": %d, ",
+                    static_cast<long long>(count), static_cast<long long>(stepsPerFrame), options.width, options.height,
+                    currentSpanPath().name, t.threads);
+        for (auto [name, s] : {std::pair{"frame", t.frame}, {"objects", t.objects}, {"bands", t.bands}})
             std::printf("\"%s_ms_median\": %.4f, \"%s_ms_min\": %.4f, \"%s_ms_max\": %.4f, ", name, s.median, name,
                         s.min, name, s.max);
-        std::printf("\"fps\": %.1f}\n", fps);
+        std::printf("\"busy_ms_median\": [");
+        for (std::size_t k = 0; k < t.busy.size(); ++k)
+            std::printf("%s%.4f", k ? ", " : "", t.busy[k].median);
+        std::printf("], \"fps\": %.1f}\n", framesPerSecond(t));
         return 0;
     }
     std::printf("%lld frames of %dx%d, %lld update steps between frames, %s pixel loop, %d threads\n",
-                static_cast<long long>(count), colour.width, colour.height, static_cast<long long>(stepsPerFrame),
-                currentSpanPath().name, teamSize(*demo.team));
-    std::printf("%-8s %10s %10s %10s\n", "ms", "median", "min", "max");
-    for (auto [name, s] : {std::pair{"render", r}, {"convert", v}, {"clear", c}, {"frame", f}})
-        std::printf("%-8s %10.3f %10.3f %10.3f\n", name, s.median, s.min, s.max);
-    std::printf("fps (median frame): %.1f\n", fps);
+                static_cast<long long>(count), options.width, options.height, static_cast<long long>(stepsPerFrame),
+                currentSpanPath().name, t.threads);
+    std::printf("%-10s %10s %10s %10s\n", "ms", "median", "min", "max");
+    for (auto [name, s] : {std::pair{"frame", t.frame}, {"objects", t.objects}, {"bands", t.bands}})
+        std::printf("%-10s %10.3f %10.3f %10.3f\n", name, s.median, s.min, s.max);
+    for (std::size_t k = 0; k < t.busy.size(); ++k)
+        std::printf("busy %-5zu %10.3f %10.3f %10.3f\n", k, t.busy[k].median, t.busy[k].min, t.busy[k].max);
+    std::printf("fps (median frame): %.1f\n", framesPerSecond(t));
+    return 0;
+}
+
+// The thread counts a scaling run tries: 1, 2, 4 ... below the CPUs the
+// process may use, and that number.
+std::vector<int> scalingCounts()
+{
+    std::vector<int> counts;
+    const int cpus = std::min<int>(usableCpuCount(), kMaxThreads);
+    for (int n = 1; n < cpus; n *= 2)
+        counts.push_back(n);
+    counts.push_back(cpus);
+    return counts;
+}
+
+// Every pixel loop the CPU runs, at every thread count of scalingCounts:
+// a row each, then frames per second on one thread and on all with the
+// fastest loop, and their ratio.
+int scaling(std::int64_t count, bool json, Options options)
+{
+    struct Row {
+        const SpanPath* path;
+        FrameTimes times;
+        double speedUp;
+    };
+    std::vector<Row> rows;
+    for (auto path = spanPaths().rbegin(); path != spanPaths().rend(); ++path) {
+        if (!path->available())
+            continue;
+        useSpanPath(*path);
+        double one = 0;
+        for (int threads : scalingCounts()) {
+            options.threads = threads;
+            FrameTimes t = timeFrames(count, 1, options);
+            if (threads == 1)
+                one = t.frame.median;
+            rows.push_back({&*path, t, t.frame.median > 0 ? one / t.frame.median : 0.0});
+        }
+    }
+    const Row& fastestOne = rows.front();
+    const Row* fastestAll = &rows.front();
+    for (const Row& r : rows)
+        if (r.path == fastestOne.path)
+            fastestAll = &r;
+    const double ratio = framesPerSecond(fastestOne.times) > 0
+                             ? framesPerSecond(fastestAll->times) / framesPerSecond(fastestOne.times)
+                             : 0.0;
+
+    if (json) {
+        std::printf("{\"frames\": %lld, \"width\": %d, \"height\": %d, \"cpus\": %d, \"runs\": [",
+                    static_cast<long long>(count), options.width, options.height, usableCpuCount());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const Row& r = rows[i];
+            std::printf("%s\n  {\"isa\": \"%s\", \"threads\": %d, \"frame_ms_median\": %.4f, "
+                        "\"objects_ms_median\": %.4f, \"bands_ms_median\": %.4f, \"fps\": %.1f, \"speed_up\": %.3f}",
+                        i ? "," : "", r.path->name, r.times.threads, r.times.frame.median, r.times.objects.median,
+                        r.times.bands.median, framesPerSecond(r.times), r.speedUp);
+        }
+        std::printf("],\n \"isa\": \"%s\", \"fps_one_thread\": %.1f, \"fps_all_threads\": %.1f, "
+                    "\"all_threads\": %d, \"ratio\": %.3f}\n",
+                    fastestOne.path->name, framesPerSecond(fastestOne.times), framesPerSecond(fastestAll->times),
+                    fastestAll->times.threads, ratio);
+        return 0;
+    }
+    std::printf("%lld frames of %dx%d for each pixel loop and thread count (%d CPUs usable); ms a frame:\n",
+                static_cast<long long>(count), options.width, options.height, usableCpuCount());
+    std::printf("%-8s %7s %9s %9s %9s %9s %9s\n", "loop", "threads", "frame", "objects", "bands", "fps", "speed-up");
+    for (const Row& r : rows)
+        std::printf("%-8s %7d %9.3f %9.3f %9.3f %9.1f %8.2fx\n", r.path->name, r.times.threads, r.times.frame.median,
+                    r.times.objects.median, r.times.bands.median, framesPerSecond(r.times), r.speedUp);
+    std::printf("one thread, %s: %.1f frames per second\n", fastestOne.path->name, framesPerSecond(fastestOne.times));
+    std::printf("%d threads, %s: %.1f frames per second, %.2f times one thread\n", fastestAll->times.threads,
+                fastestAll->path->name, framesPerSecond(fastestAll->times), ratio);
     return 0;
 }
 
@@ -333,34 +444,44 @@ int main(int argc, char** argv)
 
     // The command and its own arguments, then the options.
     const std::string_view command = args[0];
-    std::size_t first = command == "--shot" ? 3 : command == "--stats" || command == "--frames" ? 2 : 0;
+    const bool scalingRun = command == "--scaling";
+    std::size_t first = command == "--shot" ? 3 : command == "--stats" || command == "--frames" ? 2 : scalingRun ? 1 : 0;
     if (first == 0 || args.size() < first)
         badArguments("unknown command or wrong number of arguments");
     Options options;
-    std::int64_t stepsPerFrame = 1;
-    bool json = false, stepsGiven = false, sizeGiven = false, pathGiven = false, threadsGiven = false;
+    std::int64_t stepsPerFrame = 1, scalingFrames = 300;
+    bool json = false, stepsGiven = false, sizeGiven = false, pathGiven = false, threadsGiven = false,
+         framesGiven = false;
+    const bool timing = command == "--frames" || scalingRun;
     for (std::size_t i = first; i < args.size(); ++i) {
         const bool hasValue = i + 1 < args.size();
-        if (command == "--frames" && args[i] == "--json" && !json) {
+        if (timing && args[i] == "--json" && !json) {
             json = true;
         } else if (command == "--frames" && args[i] == "--steps-per-frame" && !stepsGiven && hasValue) {
             stepsPerFrame = parseCount(argv[++i + 1], kMaxCount, "K must be a whole number");
             stepsGiven = true;
+        } else if (scalingRun && args[i] == "--frames" && !framesGiven && hasValue) {
+            scalingFrames = parseCount(argv[++i + 1], kMaxCount, "N must be a whole number");
+            if (scalingFrames < 1)
+                badArguments("N must be at least 1");
+            framesGiven = true;
         } else if (args[i] == "--size" && !sizeGiven && hasValue) {
             parseSize(argv[++i + 1], options);
             sizeGiven = true;
-        } else if (args[i] == "--threads" && !threadsGiven && hasValue) {
+        } else if (!scalingRun && args[i] == "--threads" && !threadsGiven && hasValue) {
             options.threads = static_cast<int>(parseCount(argv[++i + 1], kMaxThreads, "THREADS must be 1 to 256"));
             if (options.threads < 1)
                 badArguments("THREADS must be 1 to 256");
             threadsGiven = true;
-        } else if (args[i] == "--isa" && !pathGiven && hasValue) {
+        } else if (!scalingRun && args[i] == "--isa" && !pathGiven && hasValue) {
             options.path = parsePath(args[++i]);
             pathGiven = true;
         } else {
             badArguments("unexpected argument");
         }
     }
+    if (scalingRun)
+        return scaling(scalingFrames, json, options);
     useSpanPath(*options.path);
 
     if (command == "--shot")

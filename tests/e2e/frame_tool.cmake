@@ -43,18 +43,35 @@ if(NOT size EQUAL 921615 OR NOT header STREQUAL "P6\n640 480\n255\n")
 endif()
 
 run(0 --frames 2 --steps-per-frame 3 --json)
-foreach(key frames steps_per_frame width height threads render_ms_median convert_ms_median clear_ms_median
-           frame_ms_median fps)
-  if(NOT out MATCHES "\"${key}\": [0-9.]+")
+foreach(key frames steps_per_frame width height threads frame_ms_median objects_ms_median bands_ms_median
+           busy_ms_median fps)
+  if(NOT out MATCHES "\"${key}\": \\[?[0-9.]+")
     message(FATAL_ERROR "--json lacks ${key}:\n${out}")
   endif()
 endforeach()
+
+# Confined to one CPU, the tool draws with one thread by default.
+find_program(TASKSET taskset)
+if(TASKSET)
+  execute_process(COMMAND ${TASKSET} -c 0 ${emulator} ${TOOL} --frames 2 --json OUTPUT_VARIABLE out
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT out MATCHES "\"threads\": 1,")
+    message(FATAL_ERROR "taskset -c 0 tessik-bench --frames 2 --json: status ${status}\n${out}")
+  endif()
+endif()
+
+# The scaling report ends with its two lines for comparing machines.
+run(0 --scaling --frames 1)
+if(NOT out MATCHES "one thread, [a-z0-9]+: [0-9.]+ frames per second\n[0-9]+ threads, [a-z0-9]+: [0-9.]+ frames per second, [0-9.]+ times one thread\n$")
+  message(FATAL_ERROR "--scaling printed:\n${out}")
+endif()
 
 foreach(bad "" "--stats" "--stats x" "--stats -1" "--shot 0 frame.gif" "--frames 0" "--frames 2 --fast"
             "--frames 2 --steps-per-frame" "--frames 2 --json --json" "--show 0" "--stats 0 --json"
             "--stats 0 --isa" "--stats 0 --isa mmx" "--stats 0 --size 0x4" "--stats 0 --size 64"
             "--stats 0 --size 99999x2" "--stats 0 --size 4x4 --size 4x4" "--stats 0 --threads 0"
-            "--stats 0 --threads 257" "--stats 0 --threads x")
+            "--stats 0 --threads 257" "--stats 0 --threads x" "--scaling --threads 2" "--scaling --isa scalar"
+            "--scaling --frames 0" "--scaling --steps-per-frame 2" "--stats 0 --frames 2")
   separate_arguments(args UNIX_COMMAND "${bad}")
   run(2 ${args})
   if(NOT err MATCHES "usage: tessik-bench")
