@@ -152,31 +152,20 @@ T waitForChange(const TeamState& s, const std::atomic<T>& value, T old)
     return value.load(std::memory_order_acquire);
 }
 
-// The task at the front of the share, or -1 when it has none left or
-// belongs to another job.
-std::int32_t takeFront(ShareSlot& slot, std::uint32_t job)
-{
-    std::uint64_t word = slot.word.load(std::memory_order_acquire);
-    for (;;) {
-        Share c = shareOf(word);
-        if (c.job != job || c.front >= c.back)
-            return -1;
-        if (slot.word.compare_exchange_weak(word, word + (std::uint64_t{1} << 16), std::memory_order_acq_rel,
-                                            std::memory_order_acquire))
-            return c.front;
-    }
-}
+// A task of the share, its first (the owner's end) or its last (where
+// others take from), or -1 when it has none left or belongs to another job.
+enum class End { front, back };
 
-// The same from the back.
-std::int32_t takeBack(ShareSlot& slot, std::uint32_t job)
+std::int32_t takeFrom(ShareSlot& slot, std::uint32_t job, End end)
 {
+    const std::uint64_t step = end == End::front ? std::uint64_t{1} << 16 : -std::uint64_t{1};
     std::uint64_t word = slot.word.load(std::memory_order_acquire);
     for (;;) {
         Share c = shareOf(word);
         if (c.job != job || c.front >= c.back)
             return -1;
-        if (slot.word.compare_exchange_weak(word, word - 1, std::memory_order_acq_rel, std::memory_order_acquire))
-            return c.back - 1;
+        if (slot.word.compare_exchange_weak(word, word + step, std::memory_order_acq_rel, std::memory_order_acquire))
+            return end == End::front ? c.front : c.back - 1;
     }
 }
 
@@ -191,11 +180,11 @@ struct Taken {
 Taken takeTask(TeamState& s, std::uint32_t job, int phase, int thread)
 {
     ShareSlot* shares = &s.shares[static_cast<std::size_t>(phase * s.size)];
-    if (std::int32_t task = takeFront(shares[thread], job); task >= 0)
+    if (std::int32_t task = takeFrom(shares[thread], job, End::front); task >= 0)
         return {task, &shares[thread]};
     for (int k = 1; k < s.size; ++k) {
         ShareSlot& other = shares[(thread + k) % s.size];
-        if (std::int32_t task = takeBack(other, job); task >= 0)
+        if (std::int32_t task = takeFrom(other, job, End::back); task >= 0)
             return {task, &other};
     }
     return {-1, nullptr};
