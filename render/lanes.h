@@ -35,10 +35,10 @@
 //   atLeast(a, b)           bit i set where lane i has a >= b (false for NaN)
 //   countBits(bits)         the number of bits set in the low kPixels bits
 //   gather(texels, index)   Words texels[index[i]] in lane i
-//   loadTransposed<n>(cells, stride, out)
-//                           the first n (1 to 4) words of kPixels rows of
-//                           `stride` words each, turned: lane i of out[k]
-//                           holds cells[i * stride + k]
+//   loadTransposed<n>(values, stride, out)
+//                           the first n (1 to 4) floats of kPixels records
+//                           of `stride` floats each, turned: lane i of
+//                           out[k] holds the bits of values[i * stride + k]
 //
 // Every primitive gives, lane by lane, exactly what the scalar loop's
 // operation gives for one pixel, so the loop draws the same pixels on every
@@ -81,9 +81,9 @@ template <class L>
     L::store(cells, chosen ? w : L::load(cells, count), count);
 }
 
-// loadTransposed for sets with a gather: one gather per word.
+// loadTransposed for sets with a gather: one gather of floats per value.
 template <class L, int n>
-[[gnu::always_inline]] inline void gatherTransposed(const std::uint32_t* cells, std::size_t stride,
+[[gnu::always_inline]] inline void gatherTransposed(const float* values, std::size_t stride,
                                                     typename L::Words (&out)[n])
 {
     static_assert(n >= 1 && n <= 4);
@@ -91,7 +91,7 @@ template <class L, int n>
     for (int i = 0; i < L::kPixels; ++i)
         index[i] = static_cast<std::uint32_t>(i * stride);
     for (int k = 0; k < n; ++k)
-        out[k] = L::gather(cells + k, index);
+        out[k] = L::gatherFloats(values + k, index);
 }
 
 } // namespace

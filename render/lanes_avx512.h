@@ -77,10 +77,15 @@ struct Avx512Lanes {
         return (Words)_mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), (__m256i)index, 4);
     }
 
-    template <int n>
-    static void loadTransposed(const std::uint32_t* cells, std::size_t stride, Words (&out)[n])
+    static Words gatherFloats(const float* values, Words index)
     {
-        gatherTransposed<Avx512Lanes>(cells, stride, out);
+        return (Words)_mm256_i32gather_ps(values, (__m256i)index, 4);
+    }
+
+    template <int n>
+    static void loadTransposed(const float* values, std::size_t stride, Words (&out)[n])
+    {
+        gatherTransposed<Avx512Lanes>(values, stride, out);
     }
 };
 

@@ -94,14 +94,14 @@ struct NeonLanes {
         return texel;
     }
 
-    // Four rows' first four words loaded whole and turned with zips.
+    // Four records' first four floats loaded whole and turned with zips.
     template <int n>
-    static void loadTransposed(const std::uint32_t* cells, std::size_t stride, Words (&out)[n])
+    static void loadTransposed(const float* values, std::size_t stride, Words (&out)[n])
     {
         static_assert(n >= 1 && n <= 4);
         uint32x4_t r[4];
         for (int i = 0; i < 4; ++i)
-            r[i] = vld1q_u32(cells + i * stride);
+            r[i] = vreinterpretq_u32_f32(vld1q_f32(values + i * stride));
         const uint64x2_t t0 = vreinterpretq_u64_u32(vzip1q_u32(r[0], r[1]));
         const uint64x2_t t1 = vreinterpretq_u64_u32(vzip1q_u32(r[2], r[3]));
         const uint64x2_t t2 = vreinterpretq_u64_u32(vzip2q_u32(r[0], r[1]));

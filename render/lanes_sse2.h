@@ -78,14 +78,14 @@ struct Sse2Lanes {
 
     static int countBits(int bits) { return (bits & 1) + (bits >> 1 & 1) + (bits >> 2 & 1) + (bits >> 3); }
 
-    // Four rows' first four words loaded whole and turned with unpacks.
+    // Four records' first four floats loaded whole and turned with unpacks.
     template <int n>
-    static void loadTransposed(const std::uint32_t* cells, std::size_t stride, Words (&out)[n])
+    static void loadTransposed(const float* values, std::size_t stride, Words (&out)[n])
     {
         static_assert(n >= 1 && n <= 4);
         __m128i r[4];
         for (int i = 0; i < 4; ++i)
-            r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + i * stride));
+            r[i] = _mm_castps_si128(_mm_loadu_ps(values + i * stride));
         const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]), t1 = _mm_unpacklo_epi32(r[2], r[3]);
         const __m128i t2 = _mm_unpackhi_epi32(r[0], r[1]), t3 = _mm_unpackhi_epi32(r[2], r[3]);
         const Words turned[4] = {(Words)_mm_unpacklo_epi64(t0, t1), (Words)_mm_unpackhi_epi64(t0, t1),

@@ -30,6 +30,11 @@ namespace {
 constexpr double kUpperRowOffset = 0.499;
 constexpr double kLowerRowOffset = 0.5;
 
+// The four values interpolated across a triangle, each divided by depth.
+struct Attributes {
+    float invZ, uOverZ, vOverZ, shadeOverZ;
+};
+
 Attributes attributesOf(const ScreenCorner& c)
 {
     return {c.invZ, c.uOverZ, c.vOverZ, c.shadeOverZ};
@@ -41,11 +46,6 @@ Attributes advance(const Attributes& a, double f, const Attributes& slope)
     return {roundToFloat(a.invZ + f * slope.invZ), roundToFloat(a.uOverZ + f * slope.uOverZ),
             roundToFloat(a.vOverZ + f * slope.vOverZ),
             roundToFloat(a.shadeOverZ + f * slope.shadeOverZ)};
-}
-
-Attributes difference(const Attributes& a, const Attributes& b)
-{
-    return {a.invZ - b.invZ, a.uOverZ - b.uOverZ, a.vOverZ - b.vOverZ, a.shadeOverZ - b.shadeOverZ};
 }
 
 // How x and the attributes change per row along an edge.
@@ -64,6 +64,23 @@ EdgeSlope slopeBetween(const ScreenCorner& from, const ScreenCorner& to)
              roundToFloat((static_cast<double>(to.shadeOverZ) - from.shadeOverZ) * k)}};
 }
 
+// A row of edges x at the left and right, the attributes on the left edge,
+// and the attributes on the right edge, as a walked row: the right ones
+// become differences right minus left, each a float subtraction.
+WalkedRow walkedRow(float xl, float xr, const Attributes& left, const Attributes& right)
+{
+    return {xl,
+            xr,
+            left.invZ,
+            left.uOverZ,
+            left.vOverZ,
+            left.shadeOverZ,
+            right.invZ - left.invZ,
+            right.uOverZ - left.uOverZ,
+            right.vOverZ - left.vOverZ,
+            right.shadeOverZ - left.shadeOverZ};
+}
+
 // Sets up a half whose edges meet at `apex` with slopes `left` and `right`,
 // walked from row y0: the edges are moved from the apex's y to y0 (forward
 // from a top apex, backward from a bottom one).
@@ -72,89 +89,38 @@ HalfEdges setUpHalf(const ScreenCorner& apex, const EdgeSlope& left, const EdgeS
 {
     double f = y0 - static_cast<double>(apex.y);
     Attributes a = attributesOf(apex);
-    Attributes l = advance(a, f, left.a);
-    Attributes r = advance(a, f, right.a);
-
     HalfEdges h;
     h.y0 = y0;
     h.y1 = y1;
-    h.xl = roundToFloat(apex.x + f * left.x);
-    h.xr = roundToFloat(apex.x + f * right.x);
-    h.dxl = left.x;
-    h.dxr = right.x;
-    h.left = l;
-    h.diff = difference(r, l);
-    h.dLeft = left.a;
-    h.dDiff = difference(right.a, left.a);
+    h.first = walkedRow(roundToFloat(apex.x + f * left.x), roundToFloat(apex.x + f * right.x),
+                        advance(a, f, left.a), advance(a, f, right.a));
+    h.perRow = walkedRow(left.x, right.x, left.a, right.a);
     return h;
 }
 
-// Four floats added lane by lane, each lane exactly as one float addition:
-// the walk steps four of a row's values at once.
-using Floats4 = float __attribute__((vector_size(16)));
-
-// A half's values at one row, laid out as WalkedRow (render/span.h) lays
-// them out, or their change per row.
-struct Walk {
-    Floats4 edges; // xl and xr, then the edges' slopes, which stay as they are
-    Floats4 left;  // invZ, u/z, v/z and shade/z on the left edge
-    Floats4 diff;  // their differences right minus left
-};
-static_assert(sizeof(Walk) == sizeof(WalkedRow) && offsetof(Walk, left) == offsetof(WalkedRow, invZ) &&
-              offsetof(Walk, diff) == offsetof(WalkedRow, dInvZ));
-// The record of a half holds the same four-value groups: the walk loads them whole.
-static_assert(offsetof(HalfEdges, xr) == offsetof(HalfEdges, xl) + 4 &&
-              offsetof(HalfEdges, dxl) == offsetof(HalfEdges, xl) + 8 &&
-              offsetof(HalfEdges, dxr) == offsetof(HalfEdges, xl) + 12 && sizeof(Attributes) == sizeof(Floats4));
-
-// The four floats that start `offset` bytes into the half's record.
-Floats4 fourAt(const HalfEdges& h, std::size_t offset)
+// The row after `row`: every value plus its change per row, each one float
+// addition, so that each row's values are the sums of the rows before.
+void stepRow(WalkedRow& row, const WalkedRow& perRow)
 {
-    Floats4 v;
-    std::memcpy(&v, reinterpret_cast<const unsigned char*>(&h) + offset, sizeof v);
-    return v;
-}
-
-Walk valuesAtFirstRow(const HalfEdges& h)
-{
-    return {fourAt(h, offsetof(HalfEdges, xl)), fourAt(h, offsetof(HalfEdges, left)),
-            fourAt(h, offsetof(HalfEdges, diff))};
-}
-
-Walk changePerRow(const HalfEdges& h)
-{
-    return {Floats4{h.dxl, h.dxr, 0, 0}, fourAt(h, offsetof(HalfEdges, dLeft)), fourAt(h, offsetof(HalfEdges, dDiff))};
-}
-
-void stepRow(Walk& w, const Walk& d)
-{
-    w.edges += d.edges;
-    w.left += d.left;
-    w.diff += d.diff;
-}
-
-// Where a triangle's rows are drawn, and the row loop that draws them.
-struct Target {
-    RowTarget rows;
-    RowLoop drawRows;
-};
-
-// Records row y, as the edges stand there, as row i of the batch.
-void recordRow(const Walk& w, std::int32_t y, RowBatch& batch, int i)
-{
-    batch.y[i] = y;
-    WalkedRow& row = batch.row[i];
-    std::memcpy(&row.xl, &w.edges, sizeof w.edges); // xl, xr, dxl and dxr
-    std::memcpy(&row.invZ, &w.left, sizeof w.left);
-    std::memcpy(&row.dInvZ, &w.diff, sizeof w.diff);
+    row.xl += perRow.xl;
+    row.xr += perRow.xr;
+    row.invZ += perRow.invZ;
+    row.u += perRow.u;
+    row.v += perRow.v;
+    row.s += perRow.s;
+    row.dInvZ += perRow.dInvZ;
+    row.dU += perRow.dU;
+    row.dV += perRow.dV;
+    row.dS += perRow.dS;
 }
 
 // Per half: walks the edges down the half's rows, as the values of each row
 // come from the row before, and hands the rows inside the band on in
-// batches, each drawn when it is full. Rows above the band are walked but
-// not recorded, and the walk stops at the band's end. The rows left in the
-// batch at the end wait for the next half's.
-std::int64_t drawHalf(const HalfEdges& h, const Target& t, const RowBand& band, RowBatch& batch)
+// batches, each drawn by drawRows when it is full. Rows above the band are
+// walked but not recorded, and the walk stops at the band's end. The rows
+// left in the batch at the end wait for the next half's.
+std::int64_t drawHalf(const HalfEdges& h, const RowTarget& target, RowLoop drawRows, const RowBand& band,
+                      RowBatch& batch)
 {
     const std::int32_t first = std::max(h.y0, band.first);
     const std::int32_t last = std::min(h.y1, band.end - 1);
@@ -162,19 +128,20 @@ std::int64_t drawHalf(const HalfEdges& h, const Target& t, const RowBand& band, 
         return 0;
     std::int64_t drawn = 0;
     int n = batch.count; // kept in a register while the walk fills the batch
-    Walk w = valuesAtFirstRow(h);
-    const Walk d = changePerRow(h);
+    WalkedRow row = h.first;
+    const WalkedRow perRow = h.perRow;
     std::int32_t y = h.y0;
     for (; y < first; ++y) // rows above the band
-        stepRow(w, d);
+        stepRow(row, perRow);
     for (; y <= last; ++y) {
-        recordRow(w, y, batch, n);
+        batch.y[n] = y;
+        batch.row[n] = row;
         if (++n == RowBatch::kRows) {
             batch.count = n;
-            drawn += t.drawRows(batch, t.rows);
+            drawn += drawRows(batch, target);
             n = 0;
         }
-        stepRow(w, d);
+        stepRow(row, perRow);
     }
     batch.count = n;
     return drawn;
@@ -275,15 +242,17 @@ std::int64_t drawTriangle(const PreparedTriangle& triangle, PixelBuffer& colour,
     const PixelBuffer* depth = colour.depthBuffer;
     if (!depth || depth->width != colour.width || depth->height != colour.height)
         return 0;
-    const Target t{{colour.cells, depth->cells, colour.width, triangle.level}, currentRowLoop()};
+    const RowTarget target{colour.cells, depth->cells, colour.width, triangle.level};
+    const RowLoop drawRows = currentRowLoop();
     // The rows of both halves, so that fewer batches go out part-filled. One
     // batch per thread, zeroed once rather than for every triangle: the
     // lanes past a batch's count may hold an earlier triangle's rows.
     thread_local RowBatch batch;
     batch.count = 0;
-    std::int64_t drawn = drawHalf(triangle.upper, t, band, batch) + drawHalf(triangle.lower, t, band, batch);
+    std::int64_t drawn = drawHalf(triangle.upper, target, drawRows, band, batch) +
+                         drawHalf(triangle.lower, target, drawRows, band, batch);
     if (batch.count > 0)
-        drawn += t.drawRows(batch, t.rows);
+        drawn += drawRows(batch, target);
     return drawn;
 }
 

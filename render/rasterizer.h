@@ -27,23 +27,14 @@ std::int64_t rasterizeTriangle(const std::array<ScreenCorner, 3>& corners, const
 // triangle set up once: setUpTriangle does the work per triangle,
 // drawTriangle the work per row and per pixel.
 
-// The four values interpolated across a triangle, each divided by depth.
-struct Attributes {
-    float invZ;
-    float uOverZ;
-    float vOverZ;
-    float shadeOverZ;
-};
-
 // One half of a triangle between two rows: its edges at its first row and
-// how they change from row to row. The attributes are kept as the left
-// edge's values and the differences right minus left.
+// how they change from row to row, both as walked rows (render/span.h):
+// the left and right x, the values on the left edge and the differences
+// right minus left.
 struct HalfEdges {
-    std::int32_t y0, y1;     // first and last row, inside the buffer (none if y1 < y0)
-    float xl, xr;            // left and right edge at row y0, unrounded
-    float dxl, dxr;          // their change per row
-    Attributes left, diff;   // on the left edge, and right minus left
-    Attributes dLeft, dDiff; // their change per row
+    std::int32_t y0, y1; // first and last row, inside the buffer (none if y1 < y0)
+    WalkedRow first;     // the row y0, unrounded
+    WalkedRow perRow;    // the change of each value from one row to the next
 };
 
 // A triangle ready for its rows: both halves and the level it samples.

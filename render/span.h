@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -47,25 +48,27 @@ inline std::int32_t roundWithin(double r, double lo, double hi)
 // row of the depth buffer: a column whose 1/z is at least its depth cell's
 // (NaN never is) takes that 1/z and the light-scaled texel. Touches only
 // the cells xs..xe of the rows. Returns the number of pixels drawn.
-// Texels are scaled as shadeTexel in render/light.h scales them.
-using SpanLoop = std::int64_t (*)(const Span& span, const SpanLevel& level, std::uint32_t* colourRow,
-                                  std::uint32_t* depthRow);
-
-// The reference loop, one pixel at a time in plain C++; the vector loops
+// Texels are scaled as shadeTexel in render/light.h scales them. The
+// reference pixel loop, one pixel at a time in plain C++; the vector loops
 // give exactly its pixels.
 std::int64_t drawSpanScalar(const Span& span, const SpanLevel& level, std::uint32_t* colourRow,
                             std::uint32_t* depthRow);
 
-// One row as the edge walk leaves it: its edges, and its attributes' left
-// values and differences right minus left, all unrounded floats. Laid out
-// as the walk keeps them, four values to a vector, the way a half's own
-// record holds them (render/rasterizer.h).
+// One row of a triangle's half as the edge walk leaves it: the edges, and
+// the four values divided by depth on the left edge and as differences
+// right minus left, all unrounded floats. The walk carries the same record
+// from row to row (render/rasterizer.h), and the row loops set up each
+// row's span from it.
 struct WalkedRow {
-    float xl, xr;
-    float dxl, dxr;          // the edges' change per row, carried along
-    float invZ, u, v, s;     // on the left edge
-    float dInvZ, dU, dV, dS; // right minus left
+    float xl, xr;            // the left and right edge's x
+    float invZ, u, v, s;     // 1/z, u/z, v/z and shade/z on the left edge
+    float dInvZ, dU, dV, dS; // their differences right minus left
 };
+
+// A walked row is ten floats and nothing else, so the vector row loops can
+// take one value of several rows into lanes, rows kWalkedRowFloats apart.
+constexpr std::size_t kWalkedRowFloats = sizeof(WalkedRow) / sizeof(float);
+static_assert(kWalkedRowFloats == 10 && alignof(WalkedRow) == alignof(float));
 
 // Rows of a triangle, up to kRows at a time, for the row loops. Vector lanes
 // set up several rows' spans at once; the rows need not follow one another.

@@ -1,60 +1,32 @@
 // The table of pixel-loop paths and the choice among them.
 #include "render/span_paths.h"
 
+#include "render/lane_sets.h"
+#include "runtime/instruction_sets.h"
+
 #include <atomic>
 
-// The vector pixel and row loops, each set's in its own unit compiled for it
-// (span_<set>.cpp). The build defines TESSIK_LANES_<SET> for each set it
-// compiles; a set it does not compile appears nowhere. A new instruction
-// set adds its loops' declarations here and its row to the table below
-// (render/lanes.h tells the whole of it).
-#if TESSIK_LANES_SSE2
-std::int64_t drawSpanSse2(const Span&, const SpanLevel&, std::uint32_t*, std::uint32_t*);
-std::int64_t drawRowsSse2(const RowBatch&, const RowTarget&);
-#endif
-#if TESSIK_LANES_AVX2
-std::int64_t drawSpanAvx2(const Span&, const SpanLevel&, std::uint32_t*, std::uint32_t*);
-std::int64_t drawRowsAvx2(const RowBatch&, const RowTarget&);
-#endif
-#if TESSIK_LANES_NEON
-std::int64_t drawSpanNeon(const Span&, const SpanLevel&, std::uint32_t*, std::uint32_t*);
-std::int64_t drawRowsNeon(const RowBatch&, const RowTarget&);
-#endif
-#if TESSIK_LANES_AVX512
-std::int64_t drawSpanAvx512(const Span&, const SpanLevel&, std::uint32_t*, std::uint32_t*);
-std::int64_t drawRowsAvx512(const RowBatch&, const RowTarget&);
-#endif
+// Each set's row loop (row_loop_lanes.cpp, compiled once for each set the
+// build has, in the set's namespace).
+#define TESSIK_DECLARE_ROW_LOOP(set) \
+    namespace set { \
+    std::int64_t drawRows(const RowBatch& rows, const RowTarget& target); \
+    }
+TESSIK_FOR_EACH_LANE_SET(TESSIK_DECLARE_ROW_LOOP)
 
 namespace {
 
-bool always() { return true; }
+bool always()
+{
+    return true;
+}
 
-// The paths, slowest first. The availability checks run in this unit,
-// compiled for the baseline CPU, never in the units they guard.
+// The paths, slowest first: the scalar reference, then the build's sets in
+// the order the build lists them, each available where the CPU runs it.
+#define TESSIK_ROW_LOOP_PATH(set) {#set, set::drawRows, [] { return runsInstructionSet(#set); }},
 constexpr SpanPath kSpanPaths[] = {
-    {"scalar", drawSpanScalar, drawRowsScalar, always},
-#if TESSIK_LANES_NEON
-    {"neon", drawSpanNeon, drawRowsNeon, always}, // part of 64-bit ARM
-#endif
-#if TESSIK_LANES_SSE2
-    {"sse2", drawSpanSse2, drawRowsSse2, always}, // part of x86-64
-#endif
-#if TESSIK_LANES_AVX2
-    {"avx2", drawSpanAvx2, drawRowsAvx2,
-     [] {
-         __builtin_cpu_init();
-         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-     }},
-#endif
-#if TESSIK_LANES_AVX512
-    {"avx512", drawSpanAvx512, drawRowsAvx512,
-     [] {
-         // libgcc's check covers the system too: it asks whether the
-         // system saves the mask and 512-bit registers.
-         __builtin_cpu_init();
-         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("popcnt");
-     }},
-#endif
+    {"scalar", drawRowsScalar, always},
+    TESSIK_FOR_EACH_LANE_SET(TESSIK_ROW_LOOP_PATH)
 };
 
 std::atomic<const SpanPath*>& chosenPath()
@@ -106,11 +78,6 @@ bool useSpanPath(const SpanPath& path)
 const SpanPath& currentSpanPath()
 {
     return *chosenPath().load(std::memory_order_relaxed);
-}
-
-SpanLoop currentSpanLoop()
-{
-    return currentSpanPath().loop;
 }
 
 RowLoop currentRowLoop()

@@ -14,28 +14,31 @@
 
 namespace {
 
-// One span drawn into its own copies of a row pair.
+// What a row loop drew into its own copies of the rows.
 struct Drawn {
     std::vector<std::uint32_t> colour, depth;
     std::int64_t count;
 };
 
-Drawn drawWith(const SpanPath& path, const Span& span, const SpanLevel& level, const std::vector<std::uint32_t>& colour,
-               const std::vector<std::uint32_t>& depth)
+Drawn drawWith(const SpanPath& path, const RowBatch& rows, const RowTarget& blank, std::int32_t width,
+               const std::vector<std::uint32_t>& colour, const std::vector<std::uint32_t>& depth)
 {
-    UsingSpanPath using_(path);
-    // Rows of exactly the row's width: under the sanitizers a lane past its
-    // end stops the test.
+    // Rows of exactly the frame's width: under the sanitizers a lane past
+    // a row's end stops the test.
     Drawn d{colour, depth, 0};
-    d.count = currentSpanLoop()(span, level, d.colour.data(), d.depth.data());
+    RowTarget target = blank;
+    target.colour = d.colour.data();
+    target.depth = d.depth.data();
+    target.width = width;
+    d.count = path.rows(rows, target);
     return d;
 }
 
-// Spans of every kind on rows whose depth holds anything a float can: the
-// same cells, the same depths and the same count from every path, and
-// nothing outside the span touched. Short rows put most columns in the
-// vector loops' last, partial steps.
-TEST(SpanPaths, VectorLoopsMatchTheScalarLoopOnHostileSpans)
+// Rows of every kind, one to a batch, up to 700 pixels long, on rows whose
+// depth holds anything a float can: the same cells, the same depths and the
+// same count from every path. Short rows put most columns in the vector
+// loops' last, partial steps; long ones run whole steps.
+TEST(SpanPaths, VectorRowLoopsMatchTheScalarLoopOnLongHostileRows)
 {
     const std::vector<const SpanPath*> paths = availableSpanPaths();
     if (paths.size() < 2)
@@ -43,24 +46,26 @@ TEST(SpanPaths, VectorLoopsMatchTheScalarLoopOnHostileSpans)
     TexelChain textures[] = {{1, 1}, {2, 8}, {64, 16}, {256, 1}};
 
     HostileReals r;
-    std::int64_t drawn = 0, columns = 0;
+    std::int64_t drawn = 0;
+    RowBatch rows;
+    rows.count = 1;
     for (int i = 0; i < 60000; ++i) {
         const auto width = static_cast<std::int32_t>(1 + r.below(i % 4 == 0 ? 700 : 40));
-        Span span;
-        span.xs = static_cast<std::int32_t>(r.below(width));
-        span.xe = span.xs - 1 + static_cast<std::int32_t>(r.below(width - span.xs + 1));
-        span.xl = r.below(4) ? span.xs - r.uniform(-0.5f, 0.5f) : r.next(-2.0f * width, 2.0f * width);
-        span.gInvZ = r.next(-0.01f, 0.01f);
-        span.invZ = r.next(0.0f, 2.0f);
-        span.gU = r.next(-50, 50);
-        span.gV = r.next(-50, 50);
-        span.gS = r.next(-30, 30);
-        span.u = r.next(-1000, 1000);
-        span.v = r.next(-1000, 1000);
-        span.s = r.next(-300, 300);
+        WalkedRow& row = rows.row[0];
+        row.xl = r.below(4) ? r.uniform(-1.0f, static_cast<float>(width)) : r.next(-2.0f * width, 2.0f * width);
+        row.xr = r.below(4) ? row.xl + r.uniform(0.0f, static_cast<float>(width)) : r.next(-2.0f * width, 2.0f * width);
+        row.invZ = r.next(0.0f, 2.0f);
+        row.dInvZ = r.next(-2.0f, 2.0f);
+        row.u = r.next(-1000, 1000);
+        row.v = r.next(-1000, 1000);
+        row.s = r.next(-300, 300);
+        row.dU = r.next(-5000, 5000);
+        row.dV = r.next(-5000, 5000);
+        row.dS = r.next(-3000, 3000);
         const Texture& t = textures[r.below(4)].top();
-        const SpanLevel level{t.texels, static_cast<std::uint32_t>(t.width - 1),
-                              static_cast<std::uint32_t>(t.height - 1), t.widthLog2};
+        const RowTarget blank{nullptr, nullptr, 0,
+                              {t.texels, static_cast<std::uint32_t>(t.width - 1),
+                               static_cast<std::uint32_t>(t.height - 1), t.widthLog2}};
 
         std::vector<std::uint32_t> colour(width), depth(width);
         for (std::int32_t x = 0; x < width; ++x) {
@@ -68,22 +73,17 @@ TEST(SpanPaths, VectorLoopsMatchTheScalarLoopOnHostileSpans)
             depth[x] = r.below(3) ? 0u : std::bit_cast<std::uint32_t>(r.next(0.0f, 2.0f));
         }
 
-        const Drawn reference = drawWith(scalarSpanPath(), span, level, colour, depth);
-        for (std::int32_t x = 0; x < width; ++x) {
-            const bool outside = x < span.xs || x > span.xe;
-            ASSERT_TRUE(!outside || (reference.colour[x] == colour[x] && reference.depth[x] == depth[x])) << i;
-        }
+        const Drawn reference = drawWith(scalarSpanPath(), rows, blank, width, colour, depth);
         for (const SpanPath* path : paths) {
-            const Drawn d = drawWith(*path, span, level, colour, depth);
-            SCOPED_TRACE(std::string(path->name) + ", span " + std::to_string(i));
+            const Drawn d = drawWith(*path, rows, blank, width, colour, depth);
+            SCOPED_TRACE(std::string(path->name) + ", row " + std::to_string(i));
             ASSERT_EQ(d.count, reference.count);
             ASSERT_EQ(d.depth, reference.depth);
             ASSERT_EQ(d.colour, reference.colour);
         }
         drawn += reference.count;
-        columns += span.xe - span.xs + 1;
     }
-    EXPECT_GT(drawn, columns / 4); // most spans reach the texels and the light, not only the depth test
+    EXPECT_GT(drawn, 500000); // most rows reach the texels and the light, not only the depth test
 }
 
 // Batches of one to a full batch of rows with hostile edges (NaN,
@@ -131,18 +131,9 @@ TEST(SpanPaths, VectorRowLoopsMatchTheScalarRowLoopOnHostileEdges)
             depth[c] = r.below(3) ? 0u : std::bit_cast<std::uint32_t>(r.next(0.0f, 2.0f));
         }
 
-        auto drawWithRows = [&](const SpanPath& path) {
-            Drawn d{colour, depth, 0};
-            RowTarget target = blank;
-            target.colour = d.colour.data();
-            target.depth = d.depth.data();
-            target.width = width;
-            d.count = path.rows(rows, target);
-            return d;
-        };
-        const Drawn reference = drawWithRows(scalarSpanPath());
+        const Drawn reference = drawWith(scalarSpanPath(), rows, blank, width, colour, depth);
         for (const SpanPath* path : paths) {
-            const Drawn d = drawWithRows(*path);
+            const Drawn d = drawWith(*path, rows, blank, width, colour, depth);
             SCOPED_TRACE(std::string(path->name) + ", batch " + std::to_string(i));
             ASSERT_EQ(d.count, reference.count);
             ASSERT_EQ(d.depth, reference.depth);
