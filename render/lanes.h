@@ -81,6 +81,20 @@ template <class L>
     L::store(cells, chosen ? w : L::load(cells, count), count);
 }
 
+// gather for sets without one: one load per lane, copied since the texels
+// may be any cells.
+template <class L>
+[[gnu::always_inline]] inline typename L::Words gatherLaneByLane(const std::uint32_t* texels, typename L::Words index)
+{
+    typename L::Words texel;
+    for (int i = 0; i < L::kPixels; ++i) {
+        std::uint32_t cell;
+        __builtin_memcpy(&cell, texels + index[i], sizeof cell);
+        texel[i] = cell;
+    }
+    return texel;
+}
+
 // loadTransposed for sets with a gather: one gather of floats per value.
 template <class L, int n>
 [[gnu::always_inline]] inline void gatherTransposed(const float* values, std::size_t stride,

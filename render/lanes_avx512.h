@@ -11,6 +11,8 @@
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 
+#include "render/lanes_avx2.h" // its gathers
+
 #include <cstddef>
 #include <cstdint>
 
@@ -71,16 +73,9 @@ struct Avx512Lanes {
 
     static int countBits(int bits) { return _mm_popcnt_u32(static_cast<unsigned>(bits)); }
 
-    // Every CPU with AVX-512F has AVX2 and its gather.
-    static Words gather(const std::uint32_t* texels, Words index)
-    {
-        return (Words)_mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), (__m256i)index, 4);
-    }
-
-    static Words gatherFloats(const float* values, Words index)
-    {
-        return (Words)_mm256_i32gather_ps(values, (__m256i)index, 4);
-    }
+    // Every CPU with AVX-512F has AVX2 and its gathers of eight lanes.
+    static Words gather(const std::uint32_t* texels, Words index) { return Avx2Lanes::gather(texels, index); }
+    static Words gatherFloats(const float* values, Words index) { return Avx2Lanes::gatherFloats(values, index); }
 
     template <int n>
     static void loadTransposed(const float* values, std::size_t stride, Words (&out)[n])

@@ -82,17 +82,8 @@ struct NeonLanes {
 
     static int countBits(int bits) { return __builtin_popcount(static_cast<unsigned>(bits)); }
 
-    // No gather: one load per lane, copied since the cells may hold floats.
-    static Words gather(const std::uint32_t* texels, Words index)
-    {
-        Words texel;
-        for (int i = 0; i < kPixels; ++i) {
-            std::uint32_t cell;
-            __builtin_memcpy(&cell, texels + index[i], sizeof cell);
-            texel[i] = cell;
-        }
-        return texel;
-    }
+    // No gather instruction.
+    static Words gather(const std::uint32_t* texels, Words index) { return gatherLaneByLane<NeonLanes>(texels, index); }
 
     // Four records' first four floats loaded whole and turned with zips.
     template <int n>

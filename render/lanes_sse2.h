@@ -94,17 +94,8 @@ struct Sse2Lanes {
             out[k] = turned[k];
     }
 
-    // SSE2 has no gather: one load per lane.
-    static Words gather(const std::uint32_t* texels, Words index)
-    {
-        Words texel;
-        for (int i = 0; i < kPixels; ++i) {
-            std::uint32_t cell; // copied: the cells may hold floats
-            __builtin_memcpy(&cell, texels + index[i], sizeof cell);
-            texel[i] = cell;
-        }
-        return texel;
-    }
+    // No gather instruction.
+    static Words gather(const std::uint32_t* texels, Words index) { return gatherLaneByLane<Sse2Lanes>(texels, index); }
 };
 
 } // namespace
