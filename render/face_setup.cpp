@@ -27,8 +27,8 @@ const Texture& chooseLevel(const Face& face, float a)
     return *level;
 }
 
-// Projects the face: false when it is dropped, otherwise its corners in the
-// face's order and the mip level to sample.
+} // namespace
+
 bool projectFace(const Face& face, const PixelBuffer& colour, std::array<ScreenCorner, 3>& c, const Texture*& level)
 {
     const std::array<const Vertex*, 3> v{face.corner1, face.corner2, face.corner3};
@@ -65,8 +65,6 @@ bool projectFace(const Face& face, const PixelBuffer& colour, std::array<ScreenC
     }
     return true;
 }
-
-} // namespace
 
 bool setUpFace(const Face& face, const PixelBuffer& colour, PreparedTriangle& triangle, RenderStats& stats)
 {

@@ -3,9 +3,12 @@
 
 #include "render/rasterizer.h"
 
+#include <array>
+
 struct Face;
 struct PixelBuffer;
 struct RenderStats;
+struct Texture;
 
 // Projects a face whose vertices hold this frame's view position and shade,
 // and sets it up as a triangle ready for its rows (render/rasterizer.h)
@@ -16,3 +19,9 @@ struct RenderStats;
 // buffer. Adds the face to stats.facesSetUp, and to stats.facesRasterized
 // unless it is dropped; the caller adds what drawTriangle draws.
 bool setUpFace(const Face& face, const PixelBuffer& colour, PreparedTriangle& triangle, RenderStats& stats);
+
+// The first half of setUpFace: the face projected, its corners in the
+// face's order with their attributes over z, and its mip level. False when
+// it is dropped (it reaches to or behind the eye plane, or faces away).
+bool projectFace(const Face& face, const PixelBuffer& colour, std::array<ScreenCorner, 3>& corners,
+                 const Texture*& level);

@@ -239,11 +239,15 @@ bool setUpTriangle(const std::array<ScreenCorner, 3>& corners, const Texture& le
 
 std::int64_t drawTriangle(const PreparedTriangle& triangle, PixelBuffer& colour, RowBand band)
 {
+    return drawTriangle(triangle, colour, band, currentRowLoop());
+}
+
+std::int64_t drawTriangle(const PreparedTriangle& triangle, PixelBuffer& colour, RowBand band, RowLoop drawRows)
+{
     const PixelBuffer* depth = colour.depthBuffer;
     if (!depth || depth->width != colour.width || depth->height != colour.height)
         return 0;
     const RowTarget target{colour.cells, depth->cells, colour.width, triangle.level};
-    const RowLoop drawRows = currentRowLoop();
     // The rows of both halves, so that fewer batches go out part-filled. One
     // batch per thread, zeroed once rather than for every triangle: the
     // lanes past a batch's count may hold an earlier triangle's rows.

@@ -62,3 +62,6 @@ struct RowBand {
 // comes out the same whichever band it is drawn in. Returns the number of
 // pixels drawn.
 std::int64_t drawTriangle(const PreparedTriangle& triangle, PixelBuffer& colour, RowBand band = {});
+// The same with the given row loop rather than the path's in use: for tools
+// that time the walk apart from the rows' spans.
+std::int64_t drawTriangle(const PreparedTriangle& triangle, PixelBuffer& colour, RowBand band, RowLoop drawRows);

@@ -42,18 +42,26 @@ std::int64_t drawSpanScalar(const Span& span, const SpanLevel& level, std::uint3
     return drawn;
 }
 
+SpanColumns spanColumns(const WalkedRow& row, std::int32_t width)
+{
+    SpanColumns c{roundWithin(row.xl + static_cast<double>(kSpanOffset), -1.0, width),
+                  roundWithin(row.xr - static_cast<double>(kSpanOffset), -1.0, width)};
+    if (c.xe >= width)
+        c.xe = width - 1;
+    if (c.xs < 0)
+        c.xs = 0;
+    return c;
+}
+
 namespace {
 
 // Per row: the span's columns and the gradients along it. False when the
 // row has no column in the buffer.
 bool setUpSpan(const WalkedRow& row, std::int32_t width, Span& span)
 {
-    span.xs = roundWithin(row.xl + static_cast<double>(kSpanOffset), -1.0, width);
-    span.xe = roundWithin(row.xr - static_cast<double>(kSpanOffset), -1.0, width);
-    if (span.xe >= width)
-        span.xe = width - 1;
-    if (span.xs < 0)
-        span.xs = 0;
+    const SpanColumns columns = spanColumns(row, width);
+    span.xs = columns.xs;
+    span.xe = columns.xe;
     if (span.xs > span.xe)
         return false;
 

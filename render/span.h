@@ -96,6 +96,13 @@ struct RowTarget {
 // cut to the row's width.
 constexpr float kSpanOffset = 0.499f;
 
+// The columns a walked row's span covers: the nearest columns inside its
+// edges by kSpanOffset, cut to a row of `width` columns (none if xe < xs).
+struct SpanColumns {
+    std::int32_t xs, xe;
+};
+SpanColumns spanColumns(const WalkedRow& row, std::int32_t width);
+
 // Sets up the span of every row of the batch and draws its pixels: row i's
 // columns from its edges, then h = 1 / (xr - xl) in double from the
 // unrounded edges and the gradients h times each difference, gInvZ kept in

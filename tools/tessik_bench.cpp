@@ -8,6 +8,9 @@
 //   tessik-bench --scaling [--frames N] [--json]
 //                                       times them for every pixel loop at
 //                                       1, 2, 4 ... threads up to the CPUs
+//   tessik-bench --profile [--frames N] [--json]
+//                                       where one thread's frame goes, stage
+//                                       by stage and by span length
 //
 // Each command also takes --size WxH (buffers of another size than the
 // demo's 640x480; the focal length follows the width), --isa NAME (the
@@ -18,6 +21,7 @@
 #include "app/animation.h"
 #include "app/demo_settings.h"
 #include "display/converters.h"
+#include "render/frame_profile.h"
 #include "render/pixel_buffer.h"
 #include "render/render_pass.h"
 #include "render/render_stats.h"
@@ -54,6 +58,7 @@ constexpr const char* kUsage = "usage: tessik-bench --shot STEP FILE.png|FILE.pp
                                "       tessik-bench --stats STEP [OPTIONS]\n"
                                "       tessik-bench --frames N [--steps-per-frame K] [--json] [OPTIONS]\n"
                                "       tessik-bench --scaling [--frames N] [--json] [--size WxH]\n"
+                               "       tessik-bench --profile [--frames N] [--json] [--size WxH] [--isa NAME]\n"
                                "options: --size WxH (1 to 16384 each)  --isa NAME  --threads N (1 to 256)\n";
 
 constexpr int kUsageStatus = 2;
@@ -403,6 +408,106 @@ int scaling(std::int64_t count, bool json, Options options)
     return 0;
 }
 
+// One thread's frame, stage by stage (render/frame_profile.h), for `count`
+// frames spread evenly over one turn of the camera: the median of each
+// stage, the conversion into a 32-bit display layout beside them, and the
+// frames' rows by the length of their spans.
+int profile(std::int64_t count, bool json, Options options)
+{
+    constexpr std::int64_t kTurn = 900; // update steps in one turn of the camera
+    options.threads = 1;
+    Demo demo = startDemo(options);
+    PixelBuffer& colour = *demo.colour;
+    const std::size_t cells = static_cast<std::size_t>(colour.width) * static_cast<std::size_t>(colour.height);
+    std::vector<std::uint32_t> display(cells);
+    const RowConverter convertRow = chooseRowConverter(32, 0xFF0000, 0xFF00, 0xFF);
+
+    struct Stage {
+        const char* name;
+        const char* key;
+        double StageTimes::*ms;
+        std::vector<double> series;
+    } stages[] = {
+        {"visibility", "visibility", &StageTimes::visibility, {}},
+        {"vertex pass", "vertices", &StageTimes::vertices, {}},
+        {"face set-up", "faces", &StageTimes::faces, {}},
+        {"triangle set-up", "triangles", &StageTimes::triangles, {}},
+        {"edge walk", "walk", &StageTimes::walk, {}},
+        {"row set-up", "row_set_up", &StageTimes::rowSetUp, {}},
+        {"pixel loop", "pixels", &StageTimes::pixels, {}},
+        {"clear", "clear", &StageTimes::clear, {}},
+    };
+    std::vector<double> conversion;
+    FrameProfile sums;
+    double setUpNs[kSpanLengthClasses] = {}, pixelNs[kSpanLengthClasses] = {};
+
+    const std::int64_t stepsPerFrame = std::max<std::int64_t>(1, kTurn / count);
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (i > 0)
+            advance(demo, stepsPerFrame);
+        const FrameProfile p = profileFrame(*demo.scene, *demo.camera, colour);
+        for (Stage& stage : stages)
+            stage.series.push_back(p.ms.*stage.ms);
+        auto start = std::chrono::steady_clock::now();
+        for (std::int32_t y = 0; y < colour.height; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(colour.width);
+            convertRow(colour.cells + row, display.data() + row, colour.width);
+        }
+        conversion.push_back(millisecondsSince(start));
+        for (int k = 0; k < kSpanLengthClasses; ++k) {
+            sums.spans[k].rows += p.spans[k].rows;
+            sums.spans[k].pixels += p.spans[k].pixels;
+            setUpNs[k] += p.spans[k].setUpNanoseconds * static_cast<double>(p.spans[k].rows);
+            pixelNs[k] += p.spans[k].pixelNanoseconds * static_cast<double>(p.spans[k].rows);
+        }
+    }
+
+    double total = summarise(conversion).median;
+    for (const Stage& stage : stages)
+        total += summarise(stage.series).median;
+    const double frames = static_cast<double>(count);
+    if (json) {
+        std::printf("{\"frames\": %lld, \"width\": %d, \"height\": %d, \"isa\": \"%s\", ", static_cast<long long>(count),
+                    colour.width, colour.height, currentSpanPath().name);
+        for (const Stage& stage : stages)
+            std::printf("\"%s_ms_median\": %.4f, ", stage.key, summarise(stage.series).median);
+        std::printf("\"conversion_ms_median\": %.4f, \"total_ms\": %.4f, \"spans\": [", summarise(conversion).median, total);
+        for (int k = 0; k < kSpanLengthClasses; ++k) {
+            const SpanLengthClass& c = sums.spans[k];
+            const double rows = static_cast<double>(c.rows);
+            std::printf("%s{\"shortest\": %d, \"longest\": %d, \"rows\": %.1f, \"pixels\": %.1f, "
+                        "\"set_up_ns_per_row\": %.2f, \"pixels_ns_per_row\": %.2f}",
+                        k ? ", " : "", c.shortest, c.longest, rows / frames, static_cast<double>(c.pixels) / frames,
+                        rows > 0 ? setUpNs[k] / rows : 0.0, rows > 0 ? pixelNs[k] / rows : 0.0);
+        }
+        std::printf("]}\n");
+        return 0;
+    }
+    std::printf("one thread, %lld frames of %dx%d over a turn of the camera, %s pixel loop\n",
+                static_cast<long long>(count), colour.width, colour.height, currentSpanPath().name);
+    std::printf("each stage run alone over each frame, the fastest of three runs; medians, ms a frame:\n");
+    for (const Stage& stage : stages) {
+        const double ms = summarise(stage.series).median;
+        std::printf("  %-16s %7.4f  %4.1f %%\n", stage.name, ms, total > 0 ? 100 * ms / total : 0.0);
+    }
+    const double convert = summarise(conversion).median;
+    std::printf("  %-16s %7.4f  %4.1f %%\n", "conversion", convert, total > 0 ? 100 * convert / total : 0.0);
+    std::printf("  %-16s %7.4f\n", "all stages", total);
+    std::printf("rows by the length of their spans, a frame; each class drawn alone on clear buffers:\n");
+    std::printf("  %-9s %8s %9s %12s %12s %10s\n", "pixels", "rows", "pixels", "set-up ns", "pixels ns", "ns a pixel");
+    for (int k = 0; k < kSpanLengthClasses; ++k) {
+        const SpanLengthClass& c = sums.spans[k];
+        const double rows = static_cast<double>(c.rows);
+        const std::string name =
+            std::to_string(c.shortest) + (c.longest > 0 ? "-" + std::to_string(c.longest) : std::string("+"));
+        const double perRow = rows > 0 ? pixelNs[k] / rows : 0.0;
+        std::printf("  %-9s %8.0f %9.0f %12.1f %12.1f %10.2f\n", name.c_str(), rows / frames,
+                    static_cast<double>(c.pixels) / frames, rows > 0 ? setUpNs[k] / rows : 0.0, perRow,
+                    c.pixels > 0 ? pixelNs[k] / static_cast<double>(c.pixels) : 0.0);
+    }
+    return 0;
+}
+
 // WxH, each side from 1 to 16384.
 void parseSize(const char* text, Options& options)
 {
@@ -444,15 +549,18 @@ int main(int argc, char** argv)
 
     // The command and its own arguments, then the options.
     const std::string_view command = args[0];
-    const bool scalingRun = command == "--scaling";
-    std::size_t first = command == "--shot" ? 3 : command == "--stats" || command == "--frames" ? 2 : scalingRun ? 1 : 0;
+    const bool scalingRun = command == "--scaling", profileRun = command == "--profile";
+    std::size_t first = command == "--shot"                         ? 3
+                        : command == "--stats" || command == "--frames" ? 2
+                        : scalingRun || profileRun                  ? 1
+                                                                    : 0;
     if (first == 0 || args.size() < first)
         badArguments("unknown command or wrong number of arguments");
     Options options;
-    std::int64_t stepsPerFrame = 1, scalingFrames = 300;
+    std::int64_t stepsPerFrame = 1, scalingFrames = 300, profileFrames = 100;
     bool json = false, stepsGiven = false, sizeGiven = false, pathGiven = false, threadsGiven = false,
          framesGiven = false;
-    const bool timing = command == "--frames" || scalingRun;
+    const bool timing = command == "--frames" || scalingRun || profileRun;
     for (std::size_t i = first; i < args.size(); ++i) {
         const bool hasValue = i + 1 < args.size();
         if (timing && args[i] == "--json" && !json) {
@@ -460,15 +568,15 @@ int main(int argc, char** argv)
         } else if (command == "--frames" && args[i] == "--steps-per-frame" && !stepsGiven && hasValue) {
             stepsPerFrame = parseCount(argv[++i + 1], kMaxCount, "K must be a whole number");
             stepsGiven = true;
-        } else if (scalingRun && args[i] == "--frames" && !framesGiven && hasValue) {
-            scalingFrames = parseCount(argv[++i + 1], kMaxCount, "N must be a whole number");
-            if (scalingFrames < 1)
+        } else if ((scalingRun || profileRun) && args[i] == "--frames" && !framesGiven && hasValue) {
+            (scalingRun ? scalingFrames : profileFrames) = parseCount(argv[++i + 1], kMaxCount, "N must be a whole number");
+            if ((scalingRun ? scalingFrames : profileFrames) < 1)
                 badArguments("N must be at least 1");
             framesGiven = true;
         } else if (args[i] == "--size" && !sizeGiven && hasValue) {
             parseSize(argv[++i + 1], options);
             sizeGiven = true;
-        } else if (!scalingRun && args[i] == "--threads" && !threadsGiven && hasValue) {
+        } else if (!scalingRun && !profileRun && args[i] == "--threads" && !threadsGiven && hasValue) {
             options.threads = static_cast<int>(parseCount(argv[++i + 1], kMaxThreads, "THREADS must be 1 to 256"));
             if (options.threads < 1)
                 badArguments("THREADS must be 1 to 256");
@@ -482,6 +590,9 @@ int main(int argc, char** argv)
     }
     if (scalingRun)
         return scaling(scalingFrames, json, options);
+    useSpanPath(*options.path);
+    if (profileRun)
+        return profile(profileFrames, json, options);
     useSpanPath(*options.path);
 
     if (command == "--shot")
