@@ -1,73 +1,105 @@
-// The table of pixel layouts, the converters' paths and the choice among them.
+// The converters' paths, the choice among them, and the eight converters.
 #include "display/converters.h"
 
+#include "display/converters_sets.h"
 #include "display/pixel_layouts.h"
+#include "runtime/instruction_sets.h"
 
-#include <array>
-#include <cstring>
+#include <vector>
 
-// The block paths, each in its own unit compiled for its instruction set
-// (converters_<set>.cpp); the build defines TESSIK_LANES_<SET> for each set
-// it compiles.
-#if TESSIK_LANES_SSE2
-extern const std::span<const LayoutConverter> kSse2LayoutConverters;
-#endif
-#if TESSIK_LANES_AVX2
-extern const std::span<const LayoutConverter> kAvx2LayoutConverters;
-#endif
+// The block paths of each instruction set the build has, defined by the set's
+// unit (converters_<set>.cpp, compiled for that set alone) with the same
+// signature under the set's name, blockConverters<Set>. The build lists
+// those units in converters_sets.h, so a new one takes no line here.
+#define TESSIK_DECLARE_SET(set, Set) const LayoutConverters& blockConverters##Set();
+TESSIK_CONVERTERS_SETS(TESSIK_DECLARE_SET)
+#undef TESSIK_DECLARE_SET
 
 namespace {
 
-template <class Layout>
-constexpr PixelLayout layout(const char* name, std::uint32_t bitCount, std::uint32_t redMask,
-                             std::uint32_t greenMask, std::uint32_t blueMask)
+// The path that runs everywhere.
+constexpr std::string_view kPlain = "plain";
+
+constexpr LayoutConverters kPlainConverters = [] {
+    LayoutConverters plain{};
+    for (std::size_t row = 0; row < plain.size(); ++row)
+        plain[row] = kPixelLayouts[row].plain;
+    return plain;
+}();
+
+const LayoutConverters& plainConverters()
 {
-    return {name, bitCount, redMask, greenMask, blueMask, Layout::kBytes, convertPlain<Layout>};
+    return kPlainConverters;
 }
 
-// A new layout adds its formula to pixel_layouts.h and its row here; its
-// block paths, where an instruction set's unit has one, follow by name.
-constexpr PixelLayout kPixelLayouts[] = {
-    layout<Copy32>("Copy32", 32, 0xFF0000, 0xFF00, 0xFF),
-    layout<Swap32>("Swap32", 32, 0xFF, 0xFF00, 0xFF0000),
-    layout<Pack24>("Pack24", 24, 0xFF0000, 0xFF00, 0xFF),
-    layout<Pack24Swap>("Pack24Swap", 24, 0xFF, 0xFF00, 0xFF0000),
-    layout<Rgb565>("Rgb565", 16, 0xF800, 0x7E0, 0x1F),
-    layout<Bgr565>("Bgr565", 16, 0x1F, 0x7E0, 0xF800),
-    layout<Rgb555>("Rgb555", 16, 0x7C00, 0x3E0, 0x1F),
-    layout<Bgr555>("Bgr555", 16, 0x1F, 0x3E0, 0x7C00),
+// A path this build has, whether the CPU runs it or not.
+struct BuiltPath {
+    const char* name;
+    const LayoutConverters& (*converters)();
 };
 
-// The paths, slowest first. The availability checks run in this unit,
+#define TESSIK_SET_PATH(set, Set) {#set, blockConverters##Set},
+constexpr BuiltPath kBuiltPaths[] = {
+    {kPlain.data(), plainConverters},
+    TESSIK_CONVERTERS_SETS(TESSIK_SET_PATH)
+};
+#undef TESSIK_SET_PATH
+
+// The paths this CPU runs, slowest first, and each layout's converter on the
+// fastest of them that has one.
+struct Choice {
+    std::vector<ConverterPath> paths;
+    LayoutConverters fastest;
+};
+
+// Asks the CPU once, for the whole run. The checks run in runtime/,
 // compiled for the baseline CPU, never in the units they guard.
-const ConverterPath kPaths[] = {
-    {"plain", [] { return true; }, {}},
-#if TESSIK_LANES_SSE2
-    {"sse2", [] { return true; }, kSse2LayoutConverters}, // part of x86-64
-#endif
-#if TESSIK_LANES_AVX2
-    {"avx2",
-     [] {
-         __builtin_cpu_init();
-         return __builtin_cpu_supports("avx2") != 0;
-     },
-     kAvx2LayoutConverters},
-#endif
-};
-
-// Each layout's converter on the fastest available path that has one.
-std::array<RowConverter, std::size(kPixelLayouts)> chooseFastest()
+const Choice& choice()
 {
-    std::array<RowConverter, std::size(kPixelLayouts)> fastest{};
-    for (std::size_t i = 0; i < fastest.size(); ++i)
-        for (const ConverterPath& path : kPaths)
-            if (path.available())
-                if (RowConverter convert = converterOn(path, kPixelLayouts[i]))
-                    fastest[i] = convert;
-    return fastest;
+    static const Choice chosen = [] {
+        Choice c{};
+        for (const BuiltPath& built : kBuiltPaths) {
+            if (built.name != kPlain && !runsInstructionSet(built.name))
+                continue;
+            const LayoutConverters& converters = built.converters();
+            c.paths.push_back({built.name, converters});
+            for (std::size_t row = 0; row < converters.size(); ++row)
+                if (converters[row])
+                    c.fastest[row] = converters[row];
+        }
+        return c;
+    }();
+    return chosen;
+}
+
+template <class Layout>
+RowConverter fastest()
+{
+    return choice().fastest[rowOf<Layout>()];
 }
 
 } // namespace
+
+const RowConverter convertCopy32 = fastest<Copy32>();
+const RowConverter convertSwap32 = fastest<Swap32>();
+const RowConverter convertPack24 = fastest<Pack24>();
+const RowConverter convertPack24Swap = fastest<Pack24Swap>();
+const RowConverter convertRgb565 = fastest<Rgb565>();
+const RowConverter convertBgr565 = fastest<Bgr565>();
+const RowConverter convertRgb555 = fastest<Rgb555>();
+const RowConverter convertBgr555 = fastest<Bgr555>();
+
+RowConverter chooseRowConverter(std::uint32_t bitCount, std::uint32_t redMask,
+                                std::uint32_t greenMask, std::uint32_t blueMask)
+{
+    for (std::size_t row = 0; row < std::size(kPixelLayouts); ++row) {
+        const PixelLayout& layout = kPixelLayouts[row];
+        if (layout.bitCount == bitCount && layout.redMask == redMask && layout.greenMask == greenMask &&
+            layout.blueMask == blueMask)
+            return choice().fastest[row];
+    }
+    return nullptr;
+}
 
 std::span<const PixelLayout> pixelLayouts()
 {
@@ -84,31 +116,11 @@ const PixelLayout* findPixelLayout(std::string_view name)
 
 std::span<const ConverterPath> converterPaths()
 {
-    return kPaths;
+    return choice().paths;
 }
 
 RowConverter converterOn(const ConverterPath& path, const PixelLayout& layout)
 {
-    if (path.converters.empty())
-        return layout.plain;
-    for (const LayoutConverter& c : path.converters)
-        if (std::strcmp(c.layout, layout.name) == 0)
-            return c.convert;
-    return nullptr;
-}
-
-RowConverter fastestConverter(const PixelLayout& layout)
-{
-    static const auto fastest = chooseFastest();
-    return fastest[static_cast<std::size_t>(&layout - kPixelLayouts)];
-}
-
-RowConverter chooseRowConverter(std::uint32_t bitCount, std::uint32_t redMask,
-                                std::uint32_t greenMask, std::uint32_t blueMask)
-{
-    for (const PixelLayout& layout : kPixelLayouts)
-        if (layout.bitCount == bitCount && layout.redMask == redMask && layout.greenMask == greenMask &&
-            layout.blueMask == blueMask)
-            return fastestConverter(layout);
-    return nullptr;
+    const auto row = static_cast<std::size_t>(&layout - kPixelLayouts);
+    return row < path.converters.size() ? path.converters[row] : nullptr;
 }

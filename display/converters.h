@@ -9,7 +9,30 @@
 // at destination. Reads exactly count cells and writes exactly count pixels.
 using RowConverter = void (*)(const std::uint32_t* source, void* destination, std::int32_t count);
 
-// One of the display's pixel layouts: a row of the table in converters.cpp.
+// The converter of each layout, on the fastest path this CPU runs: set once,
+// when the program starts (before main; code that runs earlier asks
+// chooseRowConverter). Pixels as stored, lowest address first:
+extern const RowConverter convertCopy32;     // the cell, all 32 bits
+extern const RowConverter convertSwap32;     // R, G, B, 0
+extern const RowConverter convertPack24;     // B, G, R
+extern const RowConverter convertPack24Swap; // R, G, B
+// 16-bit values R:5 G:6 B:5, B:5 G:6 R:5, 0 R:5 G:5 B:5 and 0 B:5 G:5 R:5
+// from the top bit down: each channel's top bits, the rest dropped.
+extern const RowConverter convertRgb565;
+extern const RowConverter convertBgr565;
+extern const RowConverter convertRgb555;
+extern const RowConverter convertBgr555;
+
+// The converter for a layout given as the display reports it: bits per pixel
+// and the red, green and blue masks, all four matching one layout exactly.
+// One of the eight above, or null when the layout is not supported.
+RowConverter chooseRowConverter(std::uint32_t bitCount, std::uint32_t redMask,
+                                std::uint32_t greenMask, std::uint32_t blueMask);
+
+// For the tests and the benchmark: the layouts and every way of converting
+// them.
+
+// One of the display's pixel layouts: a row of the table in pixel_layouts.h.
 struct PixelLayout {
     const char* name;                               // "Copy32", "Rgb565", ...
     std::uint32_t bitCount, redMask, greenMask, blueMask; // as the display reports it
@@ -22,32 +45,16 @@ std::span<const PixelLayout> pixelLayouts();
 // The layout of that name, or null.
 const PixelLayout* findPixelLayout(std::string_view name);
 
-// A layout's converter on a path, by the layout's name.
-struct LayoutConverter {
-    const char* layout;
-    RowConverter convert;
-};
-
 // A way of converting: "plain" (every layout's per-pixel path), or an
-// instruction set's block paths for the layouts it speeds up (a row of the
-// table in converters.cpp; each set's unit converters_<set>.cpp offers its
-// converters).
+// instruction set's block paths (its unit converters_<set>.cpp), named as the
+// set is.
 struct ConverterPath {
     const char* name;
-    bool (*available)();                       // whether this CPU can run it
-    std::span<const LayoutConverter> converters; // none: the plain paths
+    std::span<const RowConverter> converters; // by layout, in the order of pixelLayouts(); null: none
 };
 
-// Every path compiled into this build, "plain" first, slowest to fastest.
+// The paths of this build that this CPU runs, "plain" first, slowest to
+// fastest.
 std::span<const ConverterPath> converterPaths();
 // The path's converter for the layout, or null when it has none for it.
 RowConverter converterOn(const ConverterPath& path, const PixelLayout& layout);
-// The layout's converter on the fastest available path that has one,
-// chosen once for the whole run.
-RowConverter fastestConverter(const PixelLayout& layout);
-
-// The fastest converter for a layout given as the display reports it: bits
-// per pixel and the red, green and blue masks. Null when the layout is not
-// supported.
-RowConverter chooseRowConverter(std::uint32_t bitCount, std::uint32_t redMask,
-                                std::uint32_t greenMask, std::uint32_t blueMask);

@@ -19,10 +19,10 @@ struct CopyBlocks {
     }
 };
 
-constexpr LayoutConverter kAvx2Converters[] = {
-    {"Copy32", convertBlocks<Copy32, CopyBlocks>},
-};
-
 } // namespace
 
-extern constinit const std::span<const LayoutConverter> kAvx2LayoutConverters = kAvx2Converters;
+const LayoutConverters& blockConvertersAvx2()
+{
+    static constexpr LayoutConverters converters = byLayout({blockPath<Copy32, CopyBlocks>});
+    return converters;
+}

@@ -122,17 +122,19 @@ struct Packed16Blocks {
     }
 };
 
-constexpr LayoutConverter kSse2Converters[] = {
-    {"Copy32", convertBlocks<Copy32, CopyBlocks>},
-    {"Swap32", convertBlocks<Swap32, SwapBlocks>},
-    {"Pack24", convertBlocks<Pack24, Pack24Blocks<false>>},
-    {"Pack24Swap", convertBlocks<Pack24Swap, Pack24Blocks<true>>},
-    {"Rgb565", convertBlocks<Rgb565, Packed16Blocks<Rgb565>>},
-    {"Bgr565", convertBlocks<Bgr565, Packed16Blocks<Bgr565>>},
-    {"Rgb555", convertBlocks<Rgb555, Packed16Blocks<Rgb555>>},
-    {"Bgr555", convertBlocks<Bgr555, Packed16Blocks<Bgr555>>},
-};
-
 } // namespace
 
-extern constinit const std::span<const LayoutConverter> kSse2LayoutConverters = kSse2Converters;
+const LayoutConverters& blockConvertersSse2()
+{
+    static constexpr LayoutConverters converters = byLayout({
+        blockPath<Copy32, CopyBlocks>,
+        blockPath<Swap32, SwapBlocks>,
+        blockPath<Pack24, Pack24Blocks<false>>,
+        blockPath<Pack24Swap, Pack24Blocks<true>>,
+        blockPath<Rgb565, Packed16Blocks<Rgb565>>,
+        blockPath<Bgr565, Packed16Blocks<Bgr565>>,
+        blockPath<Rgb555, Packed16Blocks<Rgb555>>,
+        blockPath<Bgr555, Packed16Blocks<Bgr555>>,
+    });
+    return converters;
+}

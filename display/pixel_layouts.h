@@ -1,14 +1,15 @@
-// Inside the converters: the pixel of one cell in each layout, the plain
-// per-pixel path, and the frame of every block path.
+// Inside the converters: the pixel of one cell in each layout, the table of
+// layouts with their plain per-pixel paths, and the frame of every block path.
 #pragma once
 
 #include "display/converters.h"
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <span>
+#include <initializer_list>
 
 // Internal linkage: these are compiled into every converters unit, each for
 // its own instruction set, and no unit may end up calling another unit's copy.
@@ -94,6 +95,42 @@ void convertPlain(const std::uint32_t* source, void* destination, std::int32_t c
     convertPixels<Layout>(source, static_cast<std::uint8_t*>(destination), count);
 }
 
+template <class Layout>
+constexpr PixelLayout layout(const char* name, std::uint32_t bitCount, std::uint32_t redMask,
+                             std::uint32_t greenMask, std::uint32_t blueMask)
+{
+    return {name, bitCount, redMask, greenMask, blueMask, Layout::kBytes, convertPlain<Layout>};
+}
+
+// Every layout: how the display reports it, its bytes per pixel and its plain
+// path. A new layout adds its formula above, its row here, and its named
+// converter to converters.h and converters.cpp; the choice, the tests and the
+// benchmark read the table.
+constexpr PixelLayout kPixelLayouts[] = {
+    layout<Copy32>("Copy32", 32, 0xFF0000, 0xFF00, 0xFF),
+    layout<Swap32>("Swap32", 32, 0xFF, 0xFF00, 0xFF0000),
+    layout<Pack24>("Pack24", 24, 0xFF0000, 0xFF00, 0xFF),
+    layout<Pack24Swap>("Pack24Swap", 24, 0xFF, 0xFF00, 0xFF0000),
+    layout<Rgb565>("Rgb565", 16, 0xF800, 0x7E0, 0x1F),
+    layout<Bgr565>("Bgr565", 16, 0x1F, 0x7E0, 0xF800),
+    layout<Rgb555>("Rgb555", 16, 0x7C00, 0x3E0, 0x1F),
+    layout<Bgr555>("Bgr555", 16, 0x1F, 0x3E0, 0x7C00),
+};
+
+// A layout's row in the table, found at compile time by its plain path.
+template <class Layout>
+consteval std::size_t rowOf()
+{
+    std::size_t row = 0;
+    while (kPixelLayouts[row].plain != convertPlain<Layout>)
+        ++row; // past the end for a layout without a row: no constant, a build error
+    return row;
+}
+
+// One converter for every row of the table, in its order; null for a
+// layout that a path does not speed up.
+using LayoutConverters = std::array<RowConverter, std::size(kPixelLayouts)>;
+
 // A block path: Blocks converts kBlock cells at once (Blocks::convert), with
 // exactly the per-pixel result; whole blocks first, then the cells left over
 // one by one. Nothing is read or written past count cells; a count of zero
@@ -106,6 +143,24 @@ void convertBlocks(const std::uint32_t* source, void* destination, std::int32_t 
     for (; count - done >= Blocks::kBlock; done += Blocks::kBlock)
         Blocks::convert(source + done, out + done * Layout::kBytes);
     convertPixels<Layout>(source + done, out + done * Layout::kBytes, count - done);
+}
+
+// One layout's block path, as an instruction set's unit lists it.
+struct BlockPath {
+    std::size_t row; // in kPixelLayouts
+    RowConverter convert;
+};
+
+template <class Layout, class Blocks>
+constexpr BlockPath blockPath = {rowOf<Layout>(), convertBlocks<Layout, Blocks>};
+
+// An instruction set's block paths by row of the layout table.
+constexpr LayoutConverters byLayout(std::initializer_list<BlockPath> paths)
+{
+    LayoutConverters converters{};
+    for (const BlockPath& path : paths)
+        converters[path.row] = path.convert;
+    return converters;
 }
 
 } // namespace

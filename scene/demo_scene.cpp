@@ -38,13 +38,13 @@ struct Group {
 };
 
 constexpr Group kGroups[3] = {
-    // z = +150 and z = -150, painted with the grid
+    // z = +150 and z = -150, painted with gridTexture
     {{{0, 1}, {0, 1}, {1, 1}, {1, 1}, {0, 0}, {0, 0}, {1, 0}, {1, 0}},
      {{2, 3, 7}, {7, 6, 2}, {4, 1, 5}, {5, 8, 4}}},
-    // x = -150 and x = +150, painted with the wave
+    // x = -150 and x = +150, painted with waveTexture
     {{{0, 0}, {0, 1}, {0, 0}, {0, 1}, {1, 0}, {1, 1}, {1, 0}, {1, 1}},
      {{1, 2, 6}, {6, 5, 1}, {3, 4, 8}, {8, 7, 3}}},
-    // y = +150 and y = -150, painted with the strips
+    // y = +150 and y = -150, painted with stripTexture
     {{{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}, {0, 1}, {1, 1}, {1, 0}},
      {{5, 6, 7}, {7, 8, 5}, {1, 4, 3}, {3, 2, 1}}},
 };
@@ -119,20 +119,20 @@ std::unique_ptr<Scene> buildDemoScene()
     // The scene comes first only to own the textures; it takes no draws.
     auto scene = createScene();
 
-    Texture* grid = addTexture(*scene, 256, 256, 0);
-    Texture* strips = addTexture(*scene, 8, 16, 0);
-    Texture* waves = addTexture(*scene, 128, 128, 0);
-    paintGrid(*grid);   // 65,536 draws
-    paintGrid(*strips); // 128 draws
-    paintWaves(*waves);
-    buildMipChain(*grid);
-    buildMipChain(*strips);
-    buildMipChain(*waves);
+    Texture* gridTexture = addTexture(*scene, 256, 256, 0);
+    Texture* stripTexture = addTexture(*scene, 8, 16, 0);
+    Texture* waveTexture = addTexture(*scene, 128, 128, 0);
+    paintGrid(*gridTexture);   // 65,536 draws
+    paintGrid(*stripTexture);  // 128 draws
+    paintWaves(*waveTexture);
+    buildMipChain(*gridTexture);
+    buildMipChain(*stripTexture);
+    buildMipChain(*waveTexture);
 
     SceneObject* light = addLight(*scene);
     setObjectPosition(*light, kLightPosition.x, kLightPosition.y, kLightPosition.z);
 
-    Texture* const groupTextures[3] = {grid, waves, strips};
+    Texture* const groupTextures[3] = {gridTexture, waveTexture, stripTexture};
     for (std::int32_t k = 1; k <= kCubeCount; ++k)
         addCube(*scene, k, groupTextures);
 

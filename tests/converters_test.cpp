@@ -1,5 +1,6 @@
 // The row converters: every layout on every path at every short count, exact bounds, block against per-pixel, and the choice.
 #include "display/converters.h"
+#include "runtime/instruction_sets.h"
 
 #include <gtest/gtest.h>
 
@@ -24,27 +25,29 @@ std::uint32_t g(std::uint32_t cell) { return cell >> 8 & 0xFF; }
 std::uint32_t b(std::uint32_t cell) { return cell & 0xFF; }
 
 // What each layout must be, written out independently of the table in
-// converters.cpp: how the display reports it, its bytes per pixel, and the
-// pixel of a cell as a value whose low bytes are stored lowest first.
+// pixel_layouts.h: its named converter, how the display reports it, its
+// bytes per pixel, and the pixel of a cell as a value whose low bytes are
+// stored lowest first.
 struct Expected {
     const char* name;
+    const RowConverter* named;
     std::uint32_t bits, red, green, blue;
     int bytes;
     std::uint32_t (*pixel)(std::uint32_t cell);
 };
 
 const Expected kExpected[] = {
-    {"Copy32", 32, 0xFF0000, 0xFF00, 0xFF, 4, [](std::uint32_t c) { return c; }},
-    {"Swap32", 32, 0xFF, 0xFF00, 0xFF0000, 4, [](std::uint32_t c) { return b(c) << 16 | g(c) << 8 | r(c); }},
-    {"Pack24", 24, 0xFF0000, 0xFF00, 0xFF, 3, [](std::uint32_t c) { return b(c) | g(c) << 8 | r(c) << 16; }},
-    {"Pack24Swap", 24, 0xFF, 0xFF00, 0xFF0000, 3, [](std::uint32_t c) { return r(c) | g(c) << 8 | b(c) << 16; }},
-    {"Rgb565", 16, 0xF800, 0x7E0, 0x1F, 2,
+    {"Copy32", &convertCopy32, 32, 0xFF0000, 0xFF00, 0xFF, 4, [](std::uint32_t c) { return c; }},
+    {"Swap32", &convertSwap32, 32, 0xFF, 0xFF00, 0xFF0000, 4, [](std::uint32_t c) { return b(c) << 16 | g(c) << 8 | r(c); }},
+    {"Pack24", &convertPack24, 24, 0xFF0000, 0xFF00, 0xFF, 3, [](std::uint32_t c) { return b(c) | g(c) << 8 | r(c) << 16; }},
+    {"Pack24Swap", &convertPack24Swap, 24, 0xFF, 0xFF00, 0xFF0000, 3, [](std::uint32_t c) { return r(c) | g(c) << 8 | b(c) << 16; }},
+    {"Rgb565", &convertRgb565, 16, 0xF800, 0x7E0, 0x1F, 2,
      [](std::uint32_t c) { return (r(c) >> 3) << 11 | (g(c) >> 2) << 5 | b(c) >> 3; }},
-    {"Bgr565", 16, 0x1F, 0x7E0, 0xF800, 2,
+    {"Bgr565", &convertBgr565, 16, 0x1F, 0x7E0, 0xF800, 2,
      [](std::uint32_t c) { return (b(c) >> 3) << 11 | (g(c) >> 2) << 5 | r(c) >> 3; }},
-    {"Rgb555", 16, 0x7C00, 0x3E0, 0x1F, 2,
+    {"Rgb555", &convertRgb555, 16, 0x7C00, 0x3E0, 0x1F, 2,
      [](std::uint32_t c) { return (r(c) >> 3) << 10 | (g(c) >> 3) << 5 | b(c) >> 3; }},
-    {"Bgr555", 16, 0x1F, 0x3E0, 0x7C00, 2,
+    {"Bgr555", &convertBgr555, 16, 0x1F, 0x3E0, 0x7C00, 2,
      [](std::uint32_t c) { return (b(c) >> 3) << 10 | (g(c) >> 3) << 5 | r(c) >> 3; }},
 };
 
@@ -68,7 +71,7 @@ std::vector<Converter> convertersOf(const PixelLayout& layout)
 {
     std::vector<Converter> converters;
     for (const ConverterPath& path : converterPaths())
-        if (RowConverter convert = converterOn(path, layout); convert && path.available())
+        if (RowConverter convert = converterOn(path, layout))
             converters.push_back({std::string(layout.name) + " on " + path.name, convert, convert == layout.plain});
     return converters;
 }
@@ -209,20 +212,25 @@ TEST(ConvertersTest, ChoiceNeedsBitCountAndAllThreeMasksToMatch)
 {
     // Every layout is chosen by exactly its bit count and masks (a display
     // with an alpha channel reports the same three colour masks, alpha
-    // having its own, never passed, so 32-bit ARGB copies), and gets the
-    // converter of the fastest path.
+    // having its own, never passed, so 32-bit ARGB copies), and gets its
+    // named converter, the converter of the fastest path.
     ASSERT_EQ(pixelLayouts().size(), std::size(kExpected));
+    ASSERT_STREQ(converterPaths().front().name, "plain");
     for (const Expected& e : kExpected) {
         const PixelLayout* layout = findPixelLayout(e.name);
         ASSERT_NE(layout, nullptr) << e.name;
         EXPECT_EQ(layout->bytes, e.bytes) << e.name;
+        EXPECT_EQ(converterOn(converterPaths().front(), *layout), layout->plain) << e.name;
         RowConverter fastest = nullptr;
         for (const ConverterPath& path : converterPaths())
-            if (RowConverter convert = converterOn(path, *layout); convert && path.available())
+            if (RowConverter convert = converterOn(path, *layout))
                 fastest = convert;
-        EXPECT_EQ(fastestConverter(*layout), fastest) << e.name;
+        EXPECT_EQ(*e.named, fastest) << e.name;
         EXPECT_EQ(chooseRowConverter(e.bits, e.red, e.green, e.blue), fastest) << e.name;
     }
+    // A block path is offered only where the CPU runs its instruction set.
+    for (const ConverterPath& path : converterPaths().subspan(1))
+        EXPECT_TRUE(runsInstructionSet(path.name)) << path.name;
 
     struct Case {
         std::uint32_t bits, red, green, blue;

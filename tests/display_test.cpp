@@ -104,31 +104,24 @@ DisplayOptions windowed(std::span<const std::uint32_t> formats)
     return DisplayOptions{formats, false, false};
 }
 
-// The converter the display should pick for a layout of the table.
-RowConverter converterOf(const char* layout)
-{
-    const PixelLayout* found = findPixelLayout(layout);
-    return found ? fastestConverter(*found) : nullptr;
-}
-
 } // namespace
 
 TEST_F(Display, EveryLayoutShowsTheFrameThroughTheRenderer)
 {
     struct Layout {
         std::uint32_t format;
-        const char* layout;
+        RowConverter converter;
         int redBits, greenBits, blueBits;
     };
     const Layout layouts[] = {
-        {SDL_PIXELFORMAT_ARGB8888, "Copy32", 8, 8, 8},
-        {SDL_PIXELFORMAT_XBGR8888, "Swap32", 8, 8, 8},
-        {SDL_PIXELFORMAT_BGR24, "Pack24", 8, 8, 8},
-        {SDL_PIXELFORMAT_RGB24, "Pack24Swap", 8, 8, 8},
-        {SDL_PIXELFORMAT_RGB565, "Rgb565", 5, 6, 5},
-        {SDL_PIXELFORMAT_BGR565, "Bgr565", 5, 6, 5},
-        {SDL_PIXELFORMAT_RGB555, "Rgb555", 5, 5, 5},
-        {SDL_PIXELFORMAT_BGR555, "Bgr555", 5, 5, 5},
+        {SDL_PIXELFORMAT_ARGB8888, convertCopy32, 8, 8, 8},
+        {SDL_PIXELFORMAT_XBGR8888, convertSwap32, 8, 8, 8},
+        {SDL_PIXELFORMAT_BGR24, convertPack24, 8, 8, 8},
+        {SDL_PIXELFORMAT_RGB24, convertPack24Swap, 8, 8, 8},
+        {SDL_PIXELFORMAT_RGB565, convertRgb565, 5, 6, 5},
+        {SDL_PIXELFORMAT_BGR565, convertBgr565, 5, 6, 5},
+        {SDL_PIXELFORMAT_RGB555, convertRgb555, 5, 5, 5},
+        {SDL_PIXELFORMAT_BGR555, convertBgr555, 5, 5, 5},
     };
     unsigned seed = 1;
     for (const Layout& layout : layouts) {
@@ -136,7 +129,7 @@ TEST_F(Display, EveryLayoutShowsTheFrameThroughTheRenderer)
         SetUp();
         const std::uint32_t formats[] = {layout.format};
         ASSERT_EQ(openDisplayWith("Tessik", kWidth, kHeight, windowed(formats)), 1) << SDL_GetError();
-        EXPECT_EQ(displayState().converter, converterOf(layout.layout));
+        EXPECT_EQ(displayState().converter, layout.converter);
 
         auto cells = randomFrame(kWidth, kHeight, seed++);
         ASSERT_EQ(presentFrame(cells.data()), 1);
@@ -157,7 +150,7 @@ TEST_F(Display, OpensFullScreenWithTheFirstFormatThatWorks)
     // dummy driver.
     EXPECT_EQ(SDL_GetWindowPixelFormat(state.window.get()), SDL_PIXELFORMAT_RGB888);
     EXPECT_EQ(state.format, SDL_PIXELFORMAT_RGB888);
-    EXPECT_EQ(state.converter, converterOf("Copy32"));
+    EXPECT_EQ(state.converter, convertCopy32);
     EXPECT_TRUE(SDL_GetWindowFlags(state.window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
     EXPECT_STREQ(SDL_GetWindowTitle(state.window.get()), "Tessik");
     int width = 0, height = 0;
@@ -181,7 +174,7 @@ TEST_F(Display, OpensFullScreenWithTheFirstFormatThatWorks)
     const std::uint32_t formats[] = {SDL_PIXELFORMAT_INDEX8, SDL_PIXELFORMAT_BGR565};
     ASSERT_EQ(openDisplayWith("Tessik", kWidth, kHeight, windowed(formats)), 1);
     EXPECT_EQ(displayState().format, SDL_PIXELFORMAT_BGR565);
-    EXPECT_EQ(displayState().converter, converterOf("Bgr565"));
+    EXPECT_EQ(displayState().converter, convertBgr565);
 }
 
 TEST_F(Display, CloseReleasesWhateverAPartialOpenLeft)

@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("convertRows/memcpy", convertRows, copyWithMemcpy)->Arg(1)->Arg(480);
     for (const PixelLayout& layout : pixelLayouts())
         for (const ConverterPath& path : converterPaths())
-            if (RowConverter convert = converterOn(path, layout); convert && path.available()) {
+            if (RowConverter convert = converterOn(path, layout)) {
                 const std::string name = std::string("convertRows/") + layout.name + "/" + path.name;
                 benchmark::RegisterBenchmark(name.c_str(), convertRows, convert)->Arg(1)->Arg(480);
             }
