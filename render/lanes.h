@@ -8,6 +8,9 @@
 // x86-64, lanes_neon.h on 64-bit ARM). A struct L provides:
 //
 //   kPixels                 pixels drawn per step, one per 32-bit lane
+//   kShortSpan              spans of up to this many pixels are drawn one
+//                           pixel at a time (0: none), where a partial step
+//                           costs more than their pixels alone
 //   Ints, Words             kPixels signed and unsigned 32-bit lanes with the
 //                           usual operators (a vector extension of GCC and
 //                           Clang): comparisons give 0 or -1 per lane, and

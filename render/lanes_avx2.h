@@ -11,6 +11,9 @@
 namespace {
 
 struct Avx2Lanes {
+    // A step's two registers of doubles cost more than up to three pixels
+    // alone (tessik-bench --profile: 17 against 12 ns a row).
+    static constexpr int kShortSpan = 3;
     static constexpr int kPixels = 8;
     using Ints = std::int32_t __attribute__((vector_size(32)));
     using Words = std::uint32_t __attribute__((vector_size(32)));

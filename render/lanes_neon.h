@@ -12,6 +12,8 @@
 namespace {
 
 struct NeonLanes {
+    // Not measured on ARM hardware: every span stays in lanes.
+    static constexpr int kShortSpan = 0;
     static constexpr int kPixels = 4;
     using Ints = std::int32_t __attribute__((vector_size(16)));
     using Words = std::uint32_t __attribute__((vector_size(16)));

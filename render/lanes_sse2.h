@@ -11,6 +11,9 @@
 namespace {
 
 struct Sse2Lanes {
+    // A step's two pairs of doubles cost more than up to three pixels alone
+    // (tessik-bench --profile: 16 against 12 ns a row).
+    static constexpr int kShortSpan = 3;
     static constexpr int kPixels = 4;
     using Ints = std::int32_t __attribute__((vector_size(16)));
     using Words = std::uint32_t __attribute__((vector_size(16)));

@@ -90,9 +90,9 @@ SpanLanes<L> spanLanes(const RowBatch& rows, const BatchSpans& spans, int i, con
             level.vMask,               level.widthLog2};
 }
 
-// Per batch: the rows' spans set up together, then each span's pixels,
-// short ones in lanes too: a partial step costs less than handing one row
-// to the scalar loop.
+// Per batch: the rows' spans set up together, then each span's pixels, in
+// lanes, or one at a time for spans of up to L::kShortSpan pixels, where a
+// set's partial step costs more than the pixels do alone.
 template <class L>
 std::int64_t drawRowsLanes(const RowBatch& rows, const RowTarget& target)
 {
@@ -109,7 +109,14 @@ std::int64_t drawRowsLanes(const RowBatch& rows, const RowTarget& target)
         if (xs > xe)
             continue;
         const std::size_t row = static_cast<std::size_t>(rows.y[i]) * static_cast<std::size_t>(t.width);
-        drawn += drawColumns<L>(spanLanes<L>(rows, spans, i, t.level), xs, xe, t.colour + row, t.depth + row);
+        if (xe - xs < L::kShortSpan) {
+            const WalkedRow& r = rows.row[i];
+            const Span span{xs,           xe,           spans.xl[i], spans.gInvZ[i], r.invZ, spans.gU[i],
+                            spans.gV[i], spans.gS[i], r.u,         r.v,            r.s};
+            drawn += drawSpanScalar(span, t.level, t.colour + row, t.depth + row);
+        } else {
+            drawn += drawColumns<L>(spanLanes<L>(rows, spans, i, t.level), xs, xe, t.colour + row, t.depth + row);
+        }
     }
     return drawn;
 }
