@@ -51,11 +51,11 @@
 // whole program.
 //
 // Adding an instruction set takes one header render/lanes_<set>.h with its
-// struct, one source render/span_<set>.cpp that instantiates the row loop
-// and the pixel loop with it, and one row in the table of
-// render/span_paths.cpp; the build gives the set's name and compiler options
-// once (CMakeLists.txt), and the tests and the benchmarks pick the new row
-// up by themselves. Its kPixels must divide RowBatch::kRows (render/span.h).
+// struct <Set>Lanes and one row in runtime/instruction_sets.cpp; the build
+// gives the set's name and compiler options once (CMakeLists.txt) and
+// compiles the row loop (row_loop_lanes.cpp) for it, and the table of paths,
+// the tests and the benchmarks pick the new set up by themselves. Its
+// kPixels must divide RowBatch::kRows (render/span.h).
 #pragma once
 
 #include <cstddef>

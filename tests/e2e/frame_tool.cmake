@@ -60,6 +60,15 @@ if(TASKSET)
   endif()
 endif()
 
+# The profile names every stage and every class of span lengths.
+run(0 --profile --frames 1)
+foreach(line "visibility" "vertex pass" "face set-up" "triangle set-up" "edge walk" "row set-up" "pixel loop" "clear"
+             "conversion" "all stages" "1-3 " "4-8 " "9-16 " "17\\+ ")
+  if(NOT out MATCHES "\n  ${line}")
+    message(FATAL_ERROR "--profile lacks ${line}:\n${out}")
+  endif()
+endforeach()
+
 # The scaling report ends with its two lines for comparing machines.
 run(0 --scaling --frames 1)
 if(NOT out MATCHES "one thread, [a-z0-9]+: [0-9.]+ frames per second\n[0-9]+ threads, [a-z0-9]+: [0-9.]+ frames per second, [0-9.]+ times one thread\n$")
@@ -71,7 +80,8 @@ foreach(bad "" "--stats" "--stats x" "--stats -1" "--shot 0 frame.gif" "--frames
             "--stats 0 --isa" "--stats 0 --isa mmx" "--stats 0 --size 0x4" "--stats 0 --size 64"
             "--stats 0 --size 99999x2" "--stats 0 --size 4x4 --size 4x4" "--stats 0 --threads 0"
             "--stats 0 --threads 257" "--stats 0 --threads x" "--scaling --threads 2" "--scaling --isa scalar"
-            "--scaling --frames 0" "--scaling --steps-per-frame 2" "--stats 0 --frames 2")
+            "--scaling --frames 0" "--scaling --steps-per-frame 2" "--stats 0 --frames 2"
+            "--profile --threads 2" "--profile --frames 0")
   separate_arguments(args UNIX_COMMAND "${bad}")
   run(2 ${args})
   if(NOT err MATCHES "usage: tessik-bench")
