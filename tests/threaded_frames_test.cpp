@@ -30,7 +30,7 @@ bool sameStats(const RenderStats& a, const RenderStats& b)
 // The first cell where two arrays differ, or -1.
 std::ptrdiff_t firstDifference(const std::vector<std::uint32_t>& expected, const std::uint32_t* cells)
 {
-    if (std::memcmp(expected.data(), cells, expected.size() * sizeof(std::uint32_t)) == 0)
+    if (expected.empty() || std::memcmp(expected.data(), cells, expected.size() * sizeof(std::uint32_t)) == 0)
         return -1;
     std::ptrdiff_t i = 0;
     while (expected[i] == cells[i])
