@@ -59,8 +59,9 @@ def files_under(root):
                   for folder, _, names in os.walk(root) for name in names)
 
 
-def check_desktop_files(root, prefix, app_id, version):
-    """The validators' verdicts on what an installation under root/prefix holds."""
+def check_desktop_files(root, prefix, app_id, version, work):
+    """The validators' verdicts on what an installation under root/prefix
+    holds; work is a scratch folder."""
     share = f"{root}{prefix}/share"
     entry = f"{share}/applications/{app_id}.desktop"
     status, output = run(["desktop-file-validate", entry])
@@ -74,11 +75,17 @@ def check_desktop_files(root, prefix, app_id, version):
     check(status == 0, f"appstreamcli validate: {output}")
     print(f"appstreamcli validate: {output.strip().splitlines()[-1] if output.strip() else status}")
 
+    # Each icon is the middle square of the first frame, scaled down as
+    # ImageMagick scales it, to within rounding.
+    frame = os.path.join(work, "first_frame.png")
+    run([f"{root}{prefix}/bin/tessik-bench", "--shot", "0", frame])
     for n in ICON_SIZES:
-        status, output = run(["identify", "-format", "%w %h %k", f"{share}/icons/hicolor/{n}x{n}/apps/tessik.png"])
-        width, height, colours = map(int, output.split()) if status == 0 else (0, 0, 0)
-        check((width, height) == (n, n) and colours > 100,
-              f"the {n}x{n} icon is {width}x{height} with {colours} colours")
+        expected = os.path.join(work, f"icon_{n}.png")
+        run(["convert", frame, "-gravity", "center", "-crop", "480x480+0+0", "+repage", "-scale", f"{n}x{n}",
+             expected])
+        status, output = run(["compare", "-metric", "AE", "-fuzz", "1%",
+                              f"{share}/icons/hicolor/{n}x{n}/apps/tessik.png", expected, "null:"])
+        check(status == 0 and output.strip() == "0", f"the {n}x{n} icon is not the first frame's middle: {output}")
 
     # As lintian reads a man page: man's own warnings, then groff's.
     man_env = dict(os.environ, LC_ALL="C.UTF-8", MANROFFSEQ="", MANWIDTH="80")
@@ -118,7 +125,7 @@ def check_destdir_install(args):
     found = files_under(root)
     check(found == expected, "the installation holds\n  " + "\n  ".join(found))
     if found == expected:
-        check_desktop_files(root, "/usr/local", args.app_id, args.version)
+        check_desktop_files(root, "/usr/local", args.app_id, args.version, args.work)
 
 
 def package_state():
