@@ -8,13 +8,19 @@
 #               64-bit ARM cross build's tests under qemu
 #   make test-arm64  only the last: the ARM build's tests and its frames
 #               against those of a native build of the same sources
+#   make install  build the demo and the frame tool and install them, with
+#               the menu entry, icons, metainfo and man pages, under PREFIX
+#               (/usr/local by default; DESTDIR is honoured)
+#   make deb    build the Debian package build/tessik_VERSION_ARCH.deb
 
 JOBS ?= $(shell nproc)
 CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=Release
 CTEST = ctest --output-on-failure -j$(JOBS)
 
-.PHONY: run test build test-normal test-sanitized test-nosimd test-threads test-arm64 deps-run deps-test \
-        deps-arm64 clean
+PREFIX ?= /usr/local
+
+.PHONY: run test build test-normal test-sanitized test-nosimd test-threads test-arm64 install deb deps-run \
+        deps-test deps-arm64 deps-deb clean
 
 run: deps-run build
 	./build/tessik
@@ -63,6 +69,18 @@ test-arm64: deps-arm64
 	cmake --build build-arm64 -j$(JOBS)
 	cd build-arm64 && $(CTEST)
 
+# What the installation takes is built in the demo's build directory, as
+# make run builds it: the two programs and the files of dist/.
+install: deps-run
+	$(CONFIGURE) -B build -DTESSIK_BUILD_TESTS=OFF -DTESSIK_BUILD_BENCHMARKS=OFF
+	cmake --build build -j$(JOBS) --target tessik_dist
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+deb: deps-deb
+	$(CONFIGURE) -B build -DTESSIK_BUILD_TESTS=OFF -DTESSIK_BUILD_BENCHMARKS=OFF
+	cmake --build build -j$(JOBS) --target tessik_dist
+	cd build && cpack -G DEB
+
 deps-run:
 	scripts/install-deps.sh run
 
@@ -71,6 +89,9 @@ deps-test:
 
 deps-arm64:
 	scripts/install-deps.sh arm64
+
+deps-deb:
+	scripts/install-deps.sh deb
 
 clean:
 	rm -rf build build-sanitize build-nosimd build-tsan build-arm64

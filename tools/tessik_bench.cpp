@@ -544,6 +544,10 @@ int main(int argc, char** argv)
         printUsage(stdout);
         return 0;
     }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::printf("tessik-bench %s\n", TESSIK_VERSION); // the project's version, from the build
+        return 0;
+    }
     if (args.empty())
         badArguments("no command");
 
