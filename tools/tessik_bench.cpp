@@ -59,6 +59,7 @@ constexpr const char* kUsage = "usage: tessik-bench --shot STEP FILE.png|FILE.pp
                                "       tessik-bench --frames N [--steps-per-frame K] [--json] [OPTIONS]\n"
                                "       tessik-bench --scaling [--frames N] [--json] [--size WxH]\n"
                                "       tessik-bench --profile [--frames N] [--json] [--size WxH] [--isa NAME]\n"
+                               "       tessik-bench --help | --version\n"
                                "options: --size WxH (1 to 16384 each)  --isa NAME  --threads N (1 to 256)\n";
 
 constexpr int kUsageStatus = 2;
