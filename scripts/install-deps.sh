@@ -10,7 +10,7 @@ set -eu
 run_packages="cmake make g++ pkg-config libsdl2-dev libpng-dev"
 test_packages="$run_packages googletest libgtest-dev libbenchmark-dev python3 \
 xvfb xauth xdotool x11-utils imagemagick libx11-dev \
-openbox wmctrl sway grim xwayland"
+openbox icewm wmctrl sway grim xwayland mutter dbus-daemon python3-dbus"
 # The native frame tool is built too, to compare its frames with ARM's.
 arm64_packages="$run_packages g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libpng-dev:arm64"
 
