@@ -180,6 +180,11 @@ void handleWindowEvent(const SDL_WindowEvent& event)
 
 void pumpEvents()
 {
+    // A connection that broke while the last frame was presented may leave
+    // events queued. libdecor, which SDL lets dispatch first, then waits
+    // for ever for the queue to empty, at full speed.
+    if (waylandConnectionFailed())
+        endWithLostDisplay();
     SDL_Event event;
     while (SDL_PollEvent(&event))
         displayWindowProc(event);
