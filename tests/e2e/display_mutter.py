@@ -153,6 +153,17 @@ def x11_window(mutter):
     return windows[-1].decode() if found.returncode == 0 and windows else None
 
 
+def focus_gained(demo_log):
+    return "SDL_WINDOWEVENT_FOCUS_GAINED" in read(demo_log)
+
+
+def x11_shown_window(mutter, demo_log):
+    """The demo's X window once SDL has reported the focus gained: SDL
+    replaces the first window it makes as it sets up its renderer, and only
+    the one that stays gets the focus."""
+    return x11_window(mutter) if focus_gained(demo_log) else None
+
+
 def x11_window_state(mutter, window):
     """Whether the X window is full screen, the active one, and what it
     shows: (pixels not black, distinct colours) of a capture, and whether
@@ -165,7 +176,7 @@ def x11_window_state(mutter, window):
     state = mutter.run(["xprop", "-id", window, "_NET_WM_STATE"]).stdout.decode()
     active = mutter.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"]).stdout.decode().split()
     try:
-        shot = mutter.run(["import", "-window", window, "-depth", "8", "rgb:-"], timeout=5).stdout
+        shot = mutter.run(["import", "-window", window, "-depth", "8", "rgb:-"], timeout=2).stdout
     except subprocess.TimeoutExpired:
         return None
     pixels = [shot[i:i + 3] for i in range(0, len(shot), 3)]
@@ -178,13 +189,20 @@ def x11_window_state(mutter, window):
 def check_shown(mutter, demo_log, kind, native):
     """Full screen, activated and showing frames, within fifteen seconds."""
     if native:
-        state = lambda: wayland_window_state(demo_log)
-        good = lambda s: s[0] and s[1] and s[2] >= 10
+        def state():
+            return wayland_window_state(demo_log)
+
+        def good(state):
+            return state[0] and state[1] and state[2] >= 10
     else:
-        state = lambda: (lambda w: x11_window_state(mutter, w) if w else None)(x11_window(mutter))
-        good = lambda s: s and s[0] and s[1] and s[3] and s[2][0] * 5 > WIDTH * HEIGHT \
-            and s[2][1] > 1000 and "SDL_WINDOWEVENT_FOCUS_GAINED" in read(demo_log)
-    found = wait_for(lambda: (lambda s: s if good(s) else None)(state()), 15)
+        def state():
+            window = x11_shown_window(mutter, demo_log)
+            return x11_window_state(mutter, window) if window else None
+
+        def good(state):
+            return state and state[0] and state[1] and state[3] \
+                and state[2][0] * 5 > WIDTH * HEIGHT and state[2][1] > 1000
+    found = wait_for(lambda: (lambda now: now if good(now) else None)(state()), 15)
     last = found or state()
     print(f"{kind}: shown: {last}")
     if not found:
@@ -195,15 +213,14 @@ def check_shown(mutter, demo_log, kind, native):
         check(activated, f"{kind}: SDL never reported the window activated")
         check(frames >= 10, f"{kind}: only {frames} frames committed")
     else:
-        check(last is not None, f"{kind}: the demo's window was never mapped")
+        check(focus_gained(demo_log), f"{kind}: SDL never reported the focus gained")
+        check(last is not None, f"{kind}: the demo's window was not found")
         if last:
             fullscreen, active, (lit, colours), whole = last
             check(fullscreen, f"{kind}: the window is not full screen")
             check(active, f"{kind}: the window is not the active one")
             check(whole and lit * 5 > WIDTH * HEIGHT and colours > 1000,
                   f"{kind}: the window shows no frame ({lit} pixels lit, {colours} colours)")
-            check("SDL_WINDOWEVENT_FOCUS_GAINED" in read(demo_log),
-                  f"{kind}: SDL never reported the focus gained")
 
 
 def run_case(tessik, native, python):
@@ -237,7 +254,7 @@ def run_case(tessik, native, python):
             if native:
                 shown = wait_for(lambda: wayland_window_state(log)[2] > 0, 15)
             else:
-                shown = wait_for(lambda: x11_window(mutter), 15)
+                shown = wait_for(lambda: x11_shown_window(mutter, log), 15)
             check(shown, f"{kind}: the second demo showed no window")
             time.sleep(0.5)
             mutter.kill()
