@@ -154,11 +154,13 @@ void convertFrame(const std::uint32_t* cells, const LockedBackBuffer& locked)
 
 void handleWindowEvent(const SDL_WindowEvent& event)
 {
-    // Active while it can be seen: a compositor may give the window its
-    // focus only after it has shown a frame, or never.
+    // The window starts out active, since some desktops never give anyone
+    // the focus. After that only the focus gained (on Wayland also the
+    // toplevel activated), a restore, or a hidden window shown again make
+    // it active. An expose does not: a window manager exposes a window that
+    // has just lost the focus when it raises its own panel over it (icewm).
     switch (event.event) {
     case SDL_WINDOWEVENT_SHOWN:
-    case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         display.appActive = 1;
@@ -178,19 +180,26 @@ void handleWindowEvent(const SDL_WindowEvent& event)
 
 void pumpEvents()
 {
+    // A connection that broke while the last frame was presented may leave
+    // events queued. libdecor, which SDL lets dispatch first, then waits
+    // for ever for the queue to empty, at full speed.
+    if (waylandConnectionFailed())
+        endWithLostDisplay();
     SDL_Event event;
     while (SDL_PollEvent(&event))
         displayWindowProc(event);
 }
 
+} // namespace
+
 // The first frame is shown whatever the window's state: a compositor maps a
 // window, and may activate it, only once it has a frame.
-bool showsFrames()
+bool showsFrames(const DisplayState& state, std::uint32_t now)
 {
-    return display.appActive || !display.framePresented;
+    if (!state.framePresented)
+        return true;
+    return state.appActive && !surfaceUnseen(state.frames, now);
 }
-
-} // namespace
 
 const DisplayState& displayState()
 {
@@ -212,6 +221,7 @@ std::int32_t openDisplayWith(const char* title, std::int32_t width, std::int32_t
 
     // The terminal's signal handlers stay in place: they restore it.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    reportActivationAsFocus();
     struct sigaction ignore{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -286,7 +296,7 @@ std::int32_t openDisplay(const char* title, std::int32_t width, std::int32_t hei
 std::int32_t pollDisplay()
 {
     pumpEvents();
-    if (showsFrames())
+    if (showsFrames(display, SDL_GetTicks()))
         return 1;
     SDL_Delay(1);
     return 0;
@@ -310,6 +320,7 @@ std::int32_t presentBackBuffer()
     // Clearing keeps the bars black when the screen's aspect is not 4:3.
     SDL_RenderClear(display.renderer.get());
     SDL_RenderCopy(display.renderer.get(), display.backBuffer.get(), nullptr, nullptr);
+    askForFrameCallback(display.frames, display.window.get());
     SDL_RenderPresent(display.renderer.get());
     display.framePresented = true;
 
@@ -320,7 +331,7 @@ std::int32_t presentBackBuffer()
 std::int32_t presentFrame(const std::uint32_t* cells)
 {
     pumpEvents();
-    if (!showsFrames()) {
+    if (!showsFrames(display, SDL_GetTicks())) {
         SDL_Delay(1);
         return 1;
     }
@@ -339,6 +350,7 @@ void closeDisplay()
     display.renderer.reset();
     if (display.cursorHidden)
         SDL_ShowCursor(SDL_ENABLE);
+    forgetFrameCallback(display.frames);
     display.window.reset();
     if (display.videoStarted)
         SDL_Quit();

@@ -4,6 +4,7 @@
 
 #include "display/converters.h"
 #include "display/display.h"
+#include "display/wayland_activity.h"
 
 #include <SDL.h>
 
@@ -34,12 +35,18 @@ struct DisplayState {
     std::uint32_t format = 0;          // SDL pixel format of the back buffer
     bool backBufferLost = false;       // the renderer lost its textures: re-create before locking
     bool screenSaverSuspended = false;
-    std::int32_t appActive = 0;        // nonzero while the window can be seen
+    std::int32_t appActive = 0;        // nonzero while the window has the focus, or is shown again
     bool framePresented = false;       // a frame has reached the window
+    FrameCallbackWatch frames;         // on Wayland: whether the compositor still wants frames
     RowConverter converter = nullptr;  // rows of cells into the back buffer's format
 };
 
 const DisplayState& displayState();
+
+// Whether a display in this state shows the next frame at time `now`
+// (SDL_GetTicks()): the first frame always; after it, while the window is
+// active and its compositor has not stopped asking for frames.
+bool showsFrames(const DisplayState& state, std::uint32_t now);
 
 // The back-buffer formats openDisplay tries, 32, 24 and 16 bits a pixel,
 // after the window's own format when a converter makes that.
@@ -60,7 +67,9 @@ std::int32_t openDisplayWith(const char* title, std::int32_t width, std::int32_t
                              const DisplayOptions& options);
 
 // Handles one event of the display's window: showing, hiding, focus, close
-// and key-down.
+// and key-down. Losing the focus, minimising or hiding makes the window
+// inactive; only the focus gained, a restore or showing it again make it
+// active.
 void displayWindowProc(const SDL_Event& event);
 
 // The Windows virtual-key code of a key, or 0 for a key that has none.

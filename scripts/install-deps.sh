@@ -15,7 +15,7 @@ deb_packages="$run_packages dpkg-dev file"
 # The package's test validates what it installs and checks the package.
 test_packages="$deb_packages googletest libgtest-dev libbenchmark-dev python3 \
 xvfb xauth xdotool x11-utils imagemagick libx11-dev \
-openbox wmctrl sway grim xwayland \
+openbox icewm wmctrl sway grim xwayland mutter dbus-daemon python3-dbus \
 desktop-file-utils appstream man-db groff-base lintian"
 # The native frame tool is built too, to compare its frames with ARM's.
 arm64_packages="$run_packages g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libpng-dev:arm64"

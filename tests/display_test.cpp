@@ -229,8 +229,9 @@ TEST_F(Display, AGoneConnectionFailsWritesInsteadOfKillingTheProgram)
     EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
-// Hidden, minimised or without the focus, the window shows no frames; shown,
-// restored, exposed or focused again, it does.
+// Hidden, minimised or without the focus, the window shows no frames, even
+// when exposed (a window manager raising its panel over it); shown,
+// restored or focused again, it does.
 TEST_F(Display, FramesAreSkippedWhileTheWindowCannotBeSeen)
 {
     ASSERT_EQ(openDisplayWith("Tessik", kWidth, kHeight, windowed(kBackBufferFormats)), 1);
@@ -240,10 +241,11 @@ TEST_F(Display, FramesAreSkippedWhileTheWindowCannotBeSeen)
 
     for (SDL_WindowEventID inactive : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED,
                                        SDL_WINDOWEVENT_HIDDEN}) {
-        for (SDL_WindowEventID active : {SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_EXPOSED,
-                                         SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED}) {
+        for (SDL_WindowEventID active : {SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_RESTORED,
+                                         SDL_WINDOWEVENT_FOCUS_GAINED}) {
             SCOPED_TRACE(testing::Message() << "inactive " << inactive << ", active " << active);
             pushWindowEvent(inactive);
+            pushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
             Uint32 start = SDL_GetTicks();
             EXPECT_EQ(presentFrame(second.data()), 1);
             EXPECT_GE(SDL_GetTicks() - start, 1u); // it sleeps instead
@@ -276,6 +278,41 @@ TEST_F(Display, TheFirstFrameIsAlwaysShown)
     EXPECT_TRUE(showsCell(shownFrame()[5], first[5], 8, 8, 8));
     pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
     EXPECT_EQ(pollDisplay(), 1);
+}
+
+// After the first frame, a frame is shown while the window is active and a
+// frame callback asked for with an earlier frame, if any, has not been
+// waited for longer than the patience: a compositor sends none to a window
+// nobody sees, and the one waited for comes when it is seen again.
+TEST(DisplayRules, FramesWaitForTheFocusAndForACompositorThatStillAsksForThem)
+{
+    constexpr std::uint32_t asked = 0xFFFFFF00; // the tick count wraps while waiting
+    struct Case {
+        bool presented;
+        std::int32_t active;
+        bool waiting;
+        std::uint32_t waited;
+        bool shows;
+    };
+    const Case cases[] = {
+        {false, 0, false, 0, true},
+        {false, 0, true, 10 * kFrameCallbackPatience, true},
+        {true, 1, false, 10 * kFrameCallbackPatience, true},
+        {true, 0, false, 0, false},
+        {true, 1, true, kFrameCallbackPatience, true},
+        {true, 1, true, kFrameCallbackPatience + 1, false},
+        {true, 0, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        DisplayState state;
+        state.framePresented = c.presented;
+        state.appActive = c.active;
+        state.frames.waiting = c.waiting;
+        state.frames.askedAt = asked;
+        EXPECT_EQ(showsFrames(state, asked + c.waited), c.shows)
+            << "presented " << c.presented << ", active " << c.active << ", waiting " << c.waiting
+            << " for " << c.waited << " ms";
+    }
 }
 
 TEST_F(Display, LostTexturesAreRecreatedBeforeTheNextFrame)

@@ -34,6 +34,63 @@ def wait_for(condition, seconds):
         time.sleep(0.05)
 
 
+def cpu_seconds(pid):
+    """The processor time a process has used so far, all its threads."""
+    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def cores_used(pid, seconds):
+    """How many cores' worth of time a process uses over the next `seconds`."""
+    start, used = time.monotonic(), cpu_seconds(pid)
+    time.sleep(seconds)
+    return (cpu_seconds(pid) - used) / (time.monotonic() - start)
+
+
+# What a demo out of sight may use: the display's idle loop wakes up every
+# millisecond to handle its window's events.
+IDLE_LIMIT = 0.05
+
+
+def idle_use(pid):
+    """How much of a core a demo uses over three seconds, measured from half
+    a second after the change that took it out of sight. Other programs on
+    the machine make each wake-up cost more: above the limit, the three
+    seconds are measured once more and the lower figure counts (a demo that
+    draws uses ten times the limit)."""
+    time.sleep(0.5)
+    used = cores_used(pid, 3.0)
+    return min(used, cores_used(pid, 3.0)) if used > IDLE_LIMIT else used
+
+
+def children(pid):
+    """The processes whose parent is `pid`, as (pid, name) pairs."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            stat = open(f"/proc/{entry}/stat").read()
+        except OSError:
+            continue
+        name, rest = stat.split("(", 1)[1].rsplit(")", 1)
+        if int(rest.split()[1]) == pid:
+            found.append((int(entry), name))
+    return found
+
+
+def prepare_x11_socket_folder():
+    """As root, makes /tmp/.X11-unix what X servers expect before a
+    compositor run by another user starts Xwayland: root's, and writable by
+    all with the sticky bit. Else the first such compositor makes it its
+    user's own, and the next one, or mutter in any case, refuses it."""
+    if os.getuid() != 0:
+        return
+    os.makedirs("/tmp/.X11-unix", exist_ok=True)
+    os.chown("/tmp/.X11-unix", 0, 0)
+    os.chmod("/tmp/.X11-unix", 0o1777)
+
+
 def end_process(process):
     """Terminates a process that still runs, killing it if it lingers."""
     if process.poll() is None:

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The demo under sway, headless, natively on Wayland and through Xwayland:
 a screenshot shows the frame, the compositor's close ends the demo with 0,
-Esc from the terminal ends it with 0, and the compositor going away ends it
-with 1 within a second, the terminal's settings restored.
+Esc from the terminal ends it with 0, out of sight (on another workspace, or
+with the focus on another output) it leaves the cores alone and back in
+sight it draws again, and the compositor going away ends it with 1 within a
+second, the terminal's settings restored.
 
 Usage: display_sway.py PATH-TO-TESSIK wayland|xwayland
 
@@ -20,7 +22,8 @@ import sys
 import tempfile
 import time
 
-from checks import check, end_process, read_terminal, report, wait_for
+from checks import (IDLE_LIMIT, check, children, end_process, idle_use, prepare_x11_socket_folder,
+                    read_terminal, report, wait_for)
 
 SKIP = 77
 
@@ -51,6 +54,7 @@ class Sway:
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.runtime,
                "XDG_RUNTIME_DIR": self.runtime, "WLR_BACKENDS": "headless",
                "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
+        prepare_x11_socket_folder()
         self.log = open(os.path.join(workdir, "sway.log"), "w")
         self.process = subprocess.Popen(self.as_user + ["sway", "-c", config], env=env,
                                         stdout=self.log, stderr=subprocess.STDOUT)
@@ -87,8 +91,8 @@ class Demo:
     """The demo on a pseudo-terminal of its own; a shell records its exit
     status and the terminal's settings before and after it."""
 
-    def __init__(self, sway, tessik, native):
-        env = dict(sway.env)
+    def __init__(self, sway, tessik, native, extra_env=None, log=None):
+        env = dict(sway.env, **(extra_env or {}))
         if native:
             env["SDL_VIDEODRIVER"] = "wayland"
             del env["DISPLAY"]
@@ -99,11 +103,18 @@ class Demo:
         for name in ("before", "after"):
             if os.path.exists(os.path.join(self.workdir, name)):
                 os.remove(os.path.join(self.workdir, name))
-        script = ('cd "$1"; stty -g > before; "$0"; echo "rc=$?"; stty -g > after')
+        # With a log, the demo's standard error goes there, not to the terminal.
+        script = ('cd "$1"; stty -g > before; if [ -n "$2" ]; then "$0" 2>"$2"; else "$0"; fi; '
+                  'echo "rc=$?"; stty -g > after')
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.execvpe(sway.as_user[0] if sway.as_user else "sh",
-                       sway.as_user + ["sh", "-c", script, tessik, self.workdir], env)
+                       sway.as_user + ["sh", "-c", script, tessik, self.workdir, log or ""], env)
+
+    def program_pid(self):
+        """The demo's own process, the shell's child."""
+        found = wait_for(lambda: [pid for pid, name in children(self.pid) if name == "tessik"], 5)
+        return found[0] if found else None
 
     def finish(self, seconds):
         """The exit status and whether the terminal got its settings back;
@@ -124,16 +135,55 @@ class Demo:
         return rc, settings[0] is not None and settings[0] == settings[1], elapsed
 
 
+def screenshot(sway):
+    """The first output's picture as a binary PPM, or None."""
+    shot = sway.run(["grim", "-t", "ppm", "-o", "HEADLESS-1", "-"])
+    return shot.stdout if shot.returncode == 0 else None
+
+
 def screenshot_shows_frame(sway):
-    shot = sway.run(["grim", "-t", "ppm", "-"])
-    if shot.returncode != 0:
+    shot = screenshot(sway)
+    if shot is None:
         return None
-    header, pixels = shot.stdout[:15], shot.stdout[15:]
+    header, pixels = shot[:15], shot[15:]
     if header != b"P6\n640 480\n255\n" or len(pixels) != 640 * 480 * 3:
         return None
     lit = sum(1 for i in range(0, len(pixels), 3) if pixels[i:i + 3] != b"\0\0\0")
     colours = len({pixels[i:i + 3] for i in range(0, len(pixels), 3)})
     return (lit, colours) if lit * 5 > 640 * 480 and colours > 1000 else None
+
+
+# Ways out of sight and back: what they are, the sway commands that take the
+# demo out of sight, and the one that brings it back. The second output is
+# made only for its move, so that the demo's window goes to the first.
+ANOTHER_WORKSPACE = ("on another workspace", [["workspace", "hidden"]], ["workspace", "1"])
+FOCUS_ON_ANOTHER_OUTPUT = ("the focus on another output",
+                           [["create_output"], ["focus", "output", "HEADLESS-2"]],
+                           ["focus", "output", "HEADLESS-1"])
+
+
+def check_out_of_sight(sway, tessik, kind, native, moves, extra_env=None):
+    """Out of sight, the demo leaves the cores alone; back in sight, it draws
+    again."""
+    demo = Demo(sway, tessik, native, extra_env)
+    pid = demo.program_pid()
+    if pid and wait_for(sway.demo_window, 20) and wait_for(lambda: screenshot_shows_frame(sway), 15):
+        for what, away, back in moves:
+            for command in away:
+                moved = sway.run(["swaymsg"] + command)
+                check(moved.returncode == 0, f"{kind}: swaymsg {command} failed: {moved.stdout!r}")
+            used = idle_use(pid)
+            print(f"{kind}: {what}: {used * 100:.1f} % of a core")
+            check(used <= IDLE_LIMIT, f"{kind}: {what}, the demo uses {used * 100:.1f} % of a core")
+            sway.run(["swaymsg"] + back)
+            first = screenshot(sway)
+            check(wait_for(lambda: screenshot(sway) != first, 5),
+                  f"{kind}: back from {what}, the demo shows no new frames")
+    else:
+        check(False, f"{kind}: the demo showed no frame to take out of sight")
+    os.write(demo.fd, b"\x1b")
+    rc, restored, elapsed = demo.finish(5)
+    check(rc == "0", f"{kind}: Esc after out of sight: exit status {rc}, expected 0")
 
 
 def run_case(tessik, native):
@@ -166,6 +216,13 @@ def run_case(tessik, native):
             rc, restored, elapsed = demo.finish(5)
             check(rc == "0", f"{kind}: Esc from the terminal: exit status {rc}, expected 0")
             check(restored, f"{kind}: Esc from the terminal: terminal settings changed")
+
+            check_out_of_sight(sway, copy, kind, native, [ANOTHER_WORKSPACE, FOCUS_ON_ANOTHER_OUTPUT])
+            if native:
+                # SDL without libdecor reads no activated state: frame
+                # callbacks alone tell that nobody sees the window.
+                check_out_of_sight(sway, copy, kind + " without libdecor", native, [ANOTHER_WORKSPACE],
+                                   {"SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR": "0"})
 
             # The compositor goes away under the running demo.
             demo = Demo(sway, copy, native)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The demo on a real X server: full screen, Esc from the window and from a
 pipe, a window-close request, no display at all, a 16-bit and a wide screen;
-under a window manager (openbox) Esc, Alt+F4, minimising and restoring; the
+under a window manager (openbox) Esc, Alt+F4, minimising and restoring; under
+openbox and icewm, another window taking the focus and giving it back; the
 server or the window manager ending the connection; and the first frame
 exactly as the converter makes it on 16- and 15-bit screens.
 
@@ -10,10 +11,11 @@ Usage: display_x11.py PATH-TO-TESSIK CASE [--close-helper PATH] [--expect-scene]
 
 CASE is one of: screen (640 x 480, 24 bits), depth16 (640 x 480, 16 bits),
 wide (1280 x 720), pipe, close, no-display, window-manager, lost-server,
-exact16, exact15. Each case starts its own Xvfb on a display number of its own
-(-displayfd), so cases run side by side. With --expect-scene the screenshot
-must show the scene; without it, only that the window covers the screen.
-Exits 77 (skipped) when Xvfb, or for window-manager openbox, cannot start.
+focus-openbox, focus-icewm, exact16, exact15. Each case starts its own Xvfb on
+a display number of its own (-displayfd), so cases run side by side. With
+--expect-scene the screenshot must show the scene; without it, only that the
+window covers the screen. Exits 77 (skipped) when Xvfb, or the case's window
+manager, cannot start.
 """
 import os
 import select
@@ -23,7 +25,8 @@ import sys
 import tempfile
 import time
 
-from checks import check, end_process, failures, report, wait_for
+from checks import (IDLE_LIMIT, check, cores_used, end_process, failures, idle_use, report,
+                    wait_for)
 
 SKIP = 77
 FRAME_WIDTH, FRAME_HEIGHT = 640, 480
@@ -37,7 +40,7 @@ def skip(message):
 class Xvfb:
     """An Xvfb server of one screen, started on a free display number."""
 
-    def __init__(self, depth, width=FRAME_WIDTH, height=FRAME_HEIGHT, manager=False):
+    def __init__(self, depth, width=FRAME_WIDTH, height=FRAME_HEIGHT, manager=None):
         self.width, self.height = width, height
         self.manager = None
         if not shutil.which("Xvfb"):
@@ -68,21 +71,21 @@ class Xvfb:
             skip("Xvfb cannot start" + (f": {error[-1]}" if error else ""))
         self.display = ":" + number.decode().strip()
         if manager:
-            self.start_manager()
+            self.start_manager(manager)
 
-    def start_manager(self):
-        """openbox, ready once it answers as the window manager."""
-        for tool in ("openbox", "wmctrl"):
+    def start_manager(self, name):
+        """A window manager (openbox, icewm), ready once it answers as one."""
+        for tool in (name, "wmctrl"):
             if not shutil.which(tool):
                 self.stop()
                 skip(f"{tool} is not installed")
-        self.manager = subprocess.Popen(["openbox"], env=self.env(), stdout=subprocess.DEVNULL,
+        self.manager = subprocess.Popen([name], env=self.env(), stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 10
         while run(["wmctrl", "-m"], self.env()).returncode != 0:
             if time.monotonic() > deadline or self.manager.poll() is not None:
                 self.stop()
-                skip("openbox did not start")
+                skip(f"{name} did not start")
             time.sleep(0.05)
 
     def env(self):
@@ -112,8 +115,8 @@ def run(args, env, timeout=10):
     return subprocess.run(args, env=env, capture_output=True, timeout=timeout)
 
 
-def find_window(server):
-    found = run(["xdotool", "search", "--onlyvisible", "--name", "^Tessik$"], server.env())
+def find_window(server, name="^Tessik$"):
+    found = run(["xdotool", "search", "--onlyvisible", "--name", name], server.env())
     windows = found.stdout.split()
     return windows[-1].decode() if found.returncode == 0 and windows else None
 
@@ -256,23 +259,12 @@ def case_close(tessik, helper):
         ends_with(demo, 0, 2, "window-close request")
 
 
-def cpu_seconds(pid):
-    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
-def cores_used(pid, seconds):
-    start, used = time.monotonic(), cpu_seconds(pid)
-    time.sleep(seconds)
-    return (cpu_seconds(pid) - used) / (time.monotonic() - start)
-
-
 def map_state(server, window):
     return window_geometry(server, window).get("Map State")
 
 
 def case_window_manager(tessik, expect_scene):
-    with Xvfb(24, manager=True) as server:
+    with Xvfb(24, manager="openbox") as server:
         demo, window = start_demo(tessik, server)
         if window is None:
             return
@@ -305,16 +297,46 @@ def case_window_manager(tessik, expect_scene):
         ends_with(demo, 0, 2, "Esc after restoring")
 
 
+def case_focus(tessik, manager):
+    """Another window takes the focus: the demo draws nothing and leaves the
+    cores alone, also when the window manager then exposes it (icewm raises
+    its taskbar over it); given the focus back, it draws again."""
+    with Xvfb(24, manager=manager) as server:
+        demo, window = start_demo(tessik, server)
+        if window is None:
+            return
+        other = subprocess.Popen(["xev", "-name", "Other"], env=server.env(),
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            other_window = wait_for(lambda: find_window(server, "^Other$"), 5)
+            check(other_window is not None, "the other window did not appear")
+            if other_window is None:
+                return
+            run(["xdotool", "windowfocus", "--sync", other_window], server.env())
+            used = idle_use(demo.pid)
+            print(f"{manager}: another window focused: {used * 100:.1f} % of a core")
+            check(used <= IDLE_LIMIT,
+                  f"{manager}: another window focused, the demo uses {used * 100:.1f} % of a core")
+            run(["xdotool", "windowactivate", "--sync", window], server.env())
+            first = screenshot(server)
+            check(wait_for(lambda: screenshot(server) != first, 5),
+                  f"{manager}: focused again, the demo shows no new frames")
+        finally:
+            end_process(other)
+        run(["xdotool", "key", "Escape"], server.env())
+        ends_with(demo, 0, 2, f"Esc under {manager}")
+
+
 def case_lost_server(tessik):
     # The window manager kills the demo's connection (its close of last resort).
-    with Xvfb(24, manager=True) as server:
+    with Xvfb(24, manager="openbox") as server:
         demo, window = start_demo(tessik, server)
         if window is None:
             return
         run(["xdotool", "windowkill", window], server.env())
         ends_with(demo, 1, 1.0, "connection killed")
     # The server ends under the running demo.
-    server = Xvfb(24, manager=True)
+    server = Xvfb(24, manager="openbox")
     demo, window = start_demo(tessik, server)
     server.stop()
     if window is not None:
@@ -386,7 +408,7 @@ def main():
     if case == "no-display":
         case_no_display(tessik)
     else:
-        for tool in ("xdotool", "import", "xwininfo"):
+        for tool in ("xdotool", "import", "xwininfo", "xev"):
             if not shutil.which(tool):
                 failures.append(f"{tool} is not installed")
         if failures:
@@ -406,6 +428,8 @@ def main():
             case_window_manager(tessik, expect_scene)
         elif case == "lost-server":
             case_lost_server(tessik)
+        elif case in ("focus-openbox", "focus-icewm"):
+            case_focus(tessik, case.split("-")[1])
         elif case in ("exact16", "exact15"):
             case_exact(first_frame_helper, bench, int(case[-2:]))
         else:

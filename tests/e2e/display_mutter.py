@@ -1,0 +1,291 @@
+#!/usr/bin/env python3
+"""The demo under mutter, GNOME's compositor, headless, natively on Wayland
+and through Xwayland: the window becomes full screen and activated and frames
+reach it, the compositor's close (Alt+F4) ends the demo with 0, and mutter
+killed ends it with 1 within a second, the terminal's settings restored.
+
+Usage: display_mutter.py PATH-TO-TESSIK wayland|xwayland
+
+mutter runs with a session bus of its own (dbus-run-session) and a virtual
+1280 x 720 monitor; as root, it and the demo run as the user nobody, like
+sway in display_sway.py. Bare mutter has no screenshot tool: natively, the
+demo's Wayland requests and SDL's window events (WAYLAND_DEBUG,
+SDL_EVENT_LOGGING) show the configure, the activation and the frames
+committed; through Xwayland, the X server shows them. Keys come from
+mutter's remote-desktop virtual keyboard (mutter_keys.py). Exits 77
+(skipped) when mutter or a tool is missing.
+"""
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+from checks import check, children, end_process, prepare_x11_socket_folder, report, wait_for
+from display_sway import Demo
+
+SKIP = 77
+WIDTH, HEIGHT = 1280, 720
+# Keysyms: Shift, Alt, F4.
+SHIFT, ALT, F4 = 0xFFE1, 0xFFE9, 0xFFC1
+
+
+class Mutter:
+    """A headless mutter with one virtual monitor, run by an unprivileged user
+    on a session bus of its own."""
+
+    def __init__(self, workdir):
+        self.workdir = workdir
+        self.runtime = os.path.join(workdir, "runtime")
+        os.mkdir(self.runtime, 0o700)
+        self.as_user = []
+        if os.getuid() == 0:
+            for path in (workdir, self.runtime):
+                os.chown(path, 65534, 65534)
+            os.chmod(workdir, 0o755)
+            self.as_user = ["setpriv", "--reuid", "65534", "--regid", "65534", "--clear-groups"]
+        prepare_x11_socket_folder()
+        ready = os.path.join(self.runtime, "ready")
+        # mutter runs the command once it serves clients, with no input, and
+        # ends when the command ends: here when the test ends it.
+        keeper = (f"printenv WAYLAND_DISPLAY DISPLAY XAUTHORITY DBUS_SESSION_BUS_ADDRESS"
+                  f" > {ready}.part && echo $$ >> {ready}.part && mv {ready}.part {ready}"
+                  f" && exec sleep 3600")
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.runtime,
+               "XDG_RUNTIME_DIR": self.runtime}
+        self.log = open(os.path.join(workdir, "mutter.log"), "w")
+        self.process = subprocess.Popen(
+            self.as_user + ["dbus-run-session", "--", "mutter", "--headless", "--wayland",
+                            "--virtual-monitor", f"{WIDTH}x{HEIGHT}", "--", "sh", "-c", keeper],
+            env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        if not wait_for(lambda: os.path.exists(ready) or self.process.poll() is not None, 20) \
+                or not os.path.exists(ready):
+            self.stop()
+            raise RuntimeError("mutter did not start: " + open(self.log.name).read()[-500:])
+        wayland, display, xauthority, bus, keeper = open(ready).read().split()
+        self.keeper = int(keeper)
+        self.env = dict(env, WAYLAND_DISPLAY=wayland, DISPLAY=display, XAUTHORITY=xauthority,
+                        DBUS_SESSION_BUS_ADDRESS=bus, LSAN_OPTIONS="detect_leaks=0")
+
+    def run(self, args, timeout=10):
+        return subprocess.run(self.as_user + args, env=self.env, capture_output=True, timeout=timeout)
+
+    def kill(self):
+        """Kills mutter itself, not the bus it runs on."""
+        for pid, name in children(self.process.pid):
+            if name == "mutter":
+                os.kill(pid, signal.SIGKILL)
+
+    def stop(self):
+        # The command outlives a killed mutter.
+        try:
+            os.kill(self.keeper, signal.SIGTERM)
+        except (AttributeError, ProcessLookupError):
+            pass
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.kill()
+        end_process(self.process)
+        self.log.close()
+
+
+class Keys:
+    """mutter's virtual keyboard, through mutter_keys.py run by `python`."""
+
+    def __init__(self, mutter, python):
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "mutter_keys.py")
+        self.process = subprocess.Popen(mutter.as_user + [python, script], env=mutter.env,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.ready = self.answer() == "ready"
+
+    def answer(self):
+        if not select.select([self.process.stdout], [], [], 10)[0]:
+            return None
+        return self.process.stdout.readline().decode().strip()
+
+    def press(self, *keysyms):
+        """Presses the keys together; whether mutter took them."""
+        if not self.ready:
+            return False
+        self.process.stdin.write((" ".join(f"{k:x}" for k in keysyms) + "\n").encode())
+        self.process.stdin.flush()
+        return self.answer() == "sent"
+
+    def stop(self):
+        self.process.stdin.close()
+        end_process(self.process)
+
+
+def python_with_dbus():
+    """A Python that has the dbus module: this one, or the system's, where
+    Debian's python3-dbus installs it."""
+    for python in (sys.executable, "/usr/bin/python3"):
+        if shutil.which(python) and subprocess.run(
+                [python, "-c", "import dbus"], capture_output=True).returncode == 0:
+            return python
+    return None
+
+
+def read(path):
+    return open(path, errors="replace").read() if os.path.exists(path) else ""
+
+
+def wayland_window_state(log):
+    """From the demo's log: whether a configure made the window full screen
+    at the monitor's size with a second state (activated), whether SDL
+    reported it activated, and how many frames it committed."""
+    text = read(log)
+    fullscreen = re.search(rf"xdg_toplevel@\d+\.configure\({WIDTH}, {HEIGHT}, array\[(8|12|16)\]\)",
+                           text)
+    activated = "SDL_WINDOWEVENT_FOCUS_GAINED" in text
+    frames = len(re.findall(r"wl_surface@\d+\.attach\(wl_buffer@", text))
+    return bool(fullscreen), activated, frames
+
+
+def x11_window(mutter):
+    found = mutter.run(["xdotool", "search", "--onlyvisible", "--name", "^Tessik$"])
+    windows = found.stdout.split()
+    return windows[-1].decode() if found.returncode == 0 and windows else None
+
+
+def focus_gained(demo_log):
+    return "SDL_WINDOWEVENT_FOCUS_GAINED" in read(demo_log)
+
+
+def x11_shown_window(mutter, demo_log):
+    """The demo's X window once SDL has reported the focus gained: SDL
+    replaces the first window it makes as it sets up its renderer, and only
+    the one that stays gets the focus."""
+    return x11_window(mutter) if focus_gained(demo_log) else None
+
+
+def x11_window_state(mutter, window):
+    """Whether the X window is full screen, the active one, and what it
+    shows: (pixels not black, distinct colours) of a capture, and whether
+    that covers the monitor. None while the window is not viewable: SDL
+    replaces the first window it makes, and a capture of a window that went
+    away does not return."""
+    info = mutter.run(["xwininfo", "-id", window])
+    if info.returncode != 0 or b"IsViewable" not in info.stdout:
+        return None
+    state = mutter.run(["xprop", "-id", window, "_NET_WM_STATE"]).stdout.decode()
+    active = mutter.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"]).stdout.decode().split()
+    try:
+        shot = mutter.run(["import", "-window", window, "-depth", "8", "rgb:-"], timeout=2).stdout
+    except subprocess.TimeoutExpired:
+        return None
+    pixels = [shot[i:i + 3] for i in range(0, len(shot), 3)]
+    lit = sum(1 for pixel in pixels if pixel != b"\0\0\0")
+    return ("_NET_WM_STATE_FULLSCREEN" in state,
+            bool(active) and active[-1].startswith("0x") and int(active[-1], 16) == int(window),
+            (lit, len(set(pixels))), len(shot) == WIDTH * HEIGHT * 3)
+
+
+def check_shown(mutter, demo_log, kind, native):
+    """Full screen, activated and showing frames, within fifteen seconds."""
+    if native:
+        def state():
+            return wayland_window_state(demo_log)
+
+        def good(state):
+            return state[0] and state[1] and state[2] >= 10
+    else:
+        def state():
+            window = x11_shown_window(mutter, demo_log)
+            return x11_window_state(mutter, window) if window else None
+
+        def good(state):
+            return state and state[0] and state[1] and state[3] \
+                and state[2][0] * 5 > WIDTH * HEIGHT and state[2][1] > 1000
+    found = wait_for(lambda: (lambda now: now if good(now) else None)(state()), 15)
+    last = found or state()
+    print(f"{kind}: shown: {last}")
+    if not found:
+        print("the demo's log ends:", read(demo_log)[-1500:], sep="\n")
+    if native:
+        fullscreen, activated, frames = last
+        check(fullscreen, f"{kind}: no configure made the window full screen and activated")
+        check(activated, f"{kind}: SDL never reported the window activated")
+        check(frames >= 10, f"{kind}: only {frames} frames committed")
+    else:
+        check(focus_gained(demo_log), f"{kind}: SDL never reported the focus gained")
+        check(last is not None, f"{kind}: the demo's window was not found")
+        if last:
+            fullscreen, active, (lit, colours), whole = last
+            check(fullscreen, f"{kind}: the window is not full screen")
+            check(active, f"{kind}: the window is not the active one")
+            check(whole and lit * 5 > WIDTH * HEIGHT and colours > 1000,
+                  f"{kind}: the window shows no frame ({lit} pixels lit, {colours} colours)")
+
+
+def run_case(tessik, native, python):
+    kind = "Wayland" if native else "Xwayland"
+    with tempfile.TemporaryDirectory() as workdir:
+        os.chmod(workdir, 0o755)
+        copy = os.path.join(workdir, "tessik")
+        shutil.copy(tessik, copy)
+        os.chmod(copy, 0o755)
+        mutter = Mutter(workdir)
+        keys = None
+        try:
+            keys = Keys(mutter, python)
+            check(keys.ready, f"{kind}: mutter's remote-desktop session did not start")
+            log = os.path.join(workdir, "demo.log")
+            extra = {"SDL_EVENT_LOGGING": "1"}
+            if native:
+                extra["WAYLAND_DEBUG"] = "1"
+            demo = Demo(mutter, copy, native, extra, log)
+            check_shown(mutter, log, kind, native)
+            # The virtual keyboard drops the first key it is given.
+            check(keys.press(SHIFT) and keys.press(ALT, F4), f"{kind}: Alt+F4 not sent")
+            rc, restored, elapsed = demo.finish(5)
+            check(rc == "0", f"{kind}: Alt+F4: exit status {rc}, expected 0")
+            check(restored, f"{kind}: Alt+F4: terminal settings changed")
+            print(f"{kind}: Alt+F4: status {rc} after {elapsed:.2f} s")
+
+            # mutter killed under the running demo.
+            log = os.path.join(workdir, "second.log")
+            demo = Demo(mutter, copy, native, extra, log)
+            if native:
+                shown = wait_for(lambda: wayland_window_state(log)[2] > 0, 15)
+            else:
+                shown = wait_for(lambda: x11_shown_window(mutter, log), 15)
+            check(shown, f"{kind}: the second demo showed no window")
+            time.sleep(0.5)
+            mutter.kill()
+            rc, restored, elapsed = demo.finish(5)
+            check(rc == "1", f"{kind}: mutter killed: exit status {rc}, expected 1")
+            check(elapsed < 1.0, f"{kind}: mutter killed: the demo took {elapsed:.2f} s to end")
+            check(restored, f"{kind}: mutter killed: terminal settings changed")
+            print(f"{kind}: mutter killed: status {rc} after {elapsed:.2f} s")
+        finally:
+            if keys:
+                keys.stop()
+            mutter.stop()
+
+
+def main():
+    tessik, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    tools = ("mutter", "dbus-run-session", "xdotool", "xprop", "import")
+    for tool in tools + (("setpriv",) if os.getuid() == 0 else ()):
+        if not shutil.which(tool):
+            print(f"SKIP: {tool} is not installed")
+            return SKIP
+    python = python_with_dbus()
+    if not python:
+        print("SKIP: no Python with the dbus module (python3-dbus)")
+        return SKIP
+    if case not in ("wayland", "xwayland"):
+        print(f"unknown case {case}")
+        return 2
+    run_case(tessik, case == "wayland", python)
+    return report(case)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
