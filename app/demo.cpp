@@ -12,6 +12,7 @@
 #include "scene/demo_scene.h"
 #include "scene/scene.h"
 
+#include <cstdio>
 #include <memory>
 
 void runDemo(const DemoServices& services)
@@ -41,8 +42,20 @@ void runDemo(const DemoServices& services)
 
         // A frame that would not be shown is not drawn: minimised or behind
         // other windows, the demo leaves the cores alone, yet keeps time
-        // and still reads keys.
-        if (services.pollDisplay() != 0) {
+        // and still reads keys. The display's close and loss end the loop.
+        const DisplayPoll poll = services.pollDisplay();
+        if (poll == DisplayPoll::quit) {
+            services.closeDisplay();
+            return;
+        }
+        if (poll == DisplayPoll::lost) {
+            // Nothing may call into the dead connection any more, not even
+            // exit handlers.
+            std::fprintf(stderr, "tessik: %s\n", kDisplayLostMessage);
+            services.endProgramAtOnce(1);
+            return;
+        }
+        if (poll == DisplayPoll::shown) {
             // Drawn, presented and cleared band by band: each band's rows go
             // into the locked back buffer once drawn, then are zeroed. A
             // frame whose back buffer cannot be locked is drawn and cleared
@@ -85,6 +98,7 @@ void runDemo()
     services.closeDisplay = closeDisplay;
     services.readKey = [] { return readKey(); };
     services.endProgram = endProgram;
+    services.endProgramAtOnce = endProgramAtOnce;
 
     // The scene and the camera live for the whole run.
     std::unique_ptr<Scene> scene;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/demo_settings.h"
+#include "display/display.h"
 #include "render/pixel_buffer.h"
 #include "render/render_pass.h"
 
@@ -14,8 +15,9 @@
 struct DemoServices {
     std::function<double()> clock;
     std::function<std::int32_t(const char* title, std::int32_t width, std::int32_t height)> openDisplay;
-    // 0 while the display would not show a frame, after waiting a moment.
-    std::function<std::int32_t()> pollDisplay = [] { return 1; };
+    // What the display asks of the loop: draw, idle (it has waited a
+    // moment), quit or end for a lost connection.
+    std::function<DisplayPoll()> pollDisplay = [] { return DisplayPoll::shown; };
     // Locks the display's back buffer for the next frame: 1 and where its
     // rows go, or 0 when it cannot be locked (the frame is not shown).
     std::function<std::int32_t(FrameOutput& output)> lockDisplay;
@@ -24,6 +26,9 @@ struct DemoServices {
     std::function<void()> closeDisplay;
     std::function<std::string()> readKey;
     std::function<void(std::int32_t status)> endProgram; // does not return in the real program
+    // Ends at once, without exit handlers, for a display whose connection
+    // is lost (the terminal is restored); does not return in the real program.
+    std::function<void(std::int32_t status)> endProgramAtOnce;
     std::function<void()> buildWorld;                    // the scene and the camera
     std::function<void()> updateStep;                    // one fixed update step of the animation
     // One frame of the scene, its rows converted into output when given,
@@ -33,9 +38,10 @@ struct DemoServices {
 
 // Creates the buffers, opens the display (ending the program with -1 when it
 // cannot), builds the scene and camera, then runs update steps on the clock
-// and draws frames between them until Esc is read; while the display shows
-// no frames, the loop waits in pollDisplay instead of drawing. Returns after
-// Esc, with the display closed. runDemo() draws, converts and clears every
+// and draws frames between them until Esc is read or the window is closed;
+// while the display shows no frames, the loop waits in pollDisplay instead
+// of drawing. Returns after Esc or a close, with the display closed; a lost
+// display ends the program with 1 at once. runDemo() draws, converts and clears every
 // frame with one thread per usable CPU, in one job per frame; update steps,
 // the frame loop and the display stay on the calling thread.
 void runDemo();

@@ -1,41 +1,79 @@
-// The display: frames shown full screen, keys from its window.
+// The display: frames shown full screen, keys from its window, through one
+// of the build's backends.
 #pragma once
 
 #include "display/converters.h"
 
 #include <cstdint>
+#include <span>
 
-// Opens the full-screen display for frames of width x height. Returns 1 on
-// success, 0 when no display can be opened.
-std::int32_t openDisplay(const char* title, std::int32_t width, std::int32_t height);
-
-// Shows a frame of width x height cells (0x00RRGGBB, row by row). Returns 1
-// when the frame was handed to the display or skipped because the display is
-// inactive, 0 when the back buffer could not be locked.
-std::int32_t presentFrame(const std::uint32_t* cells);
+// What the display tells the frame loop when asked, once per pass of its loop.
+enum class DisplayPoll {
+    shown,  // the next frame would be seen: draw it, lock the back buffer, present it
+    hidden, // nobody would see it (minimised, hidden, without the focus); the
+            // display has waited about 1 ms, so that an idle loop sleeps
+    quit,   // the user closed the window: the loop closes the display and ends with 0
+    lost,   // the connection to the display is gone: the loop ends the program with 1
+};
 
 // The back buffer while it is locked for a frame: where row 0 starts, the
-// bytes from one row to the next, and the conversion of a row of cells
-// into its pixel layout (chosen when the display opened).
+// bytes from one row to the next, the conversion of a row of cells
+// 0x00RRGGBB into its pixel layout (a RowConverter, chosen when the display
+// opened), and the frame's size, as the display was opened for it. The
+// threads drawing a frame convert its rows into it, each row placed by the
+// pitch.
 struct LockedBackBuffer {
     void* pixels;
     std::int32_t pitch;
     RowConverter convert;
+    std::int32_t width, height;
 };
 
-// presentFrame in two halves, for a frame whose rows are converted as they
-// are finished: lockBackBuffer returns 1 and the locked back buffer, or 0
-// when it cannot be locked (the frame is then not shown);
-// presentBackBuffer unlocks it and shows the frame. Only a successful lock
-// is followed by a present.
+// A display backend: what a platform's display offers the frame loop. A
+// backend is one source file, display/<name>_display.cpp, defining
+// `const DisplayBackend& <name>Display()`, and one line in the build
+// (display/CMakeLists.txt). Every function runs on the frame loop's thread.
+struct DisplayBackend {
+    const char* name; // "sdl2", "canvas", "null"
+    // Opens the display for frames of width x height: 1, or 0 when none can be opened.
+    std::int32_t (*open)(const char* title, std::int32_t width, std::int32_t height);
+    // Handles the pending events and tells the frame loop what to do next.
+    // A quit or a lost connection is told again at every call until closed.
+    DisplayPoll (*poll)();
+    // Locks the back buffer: 1, or 0 when it cannot be locked now (the
+    // frame is not shown).
+    std::int32_t (*lock)(LockedBackBuffer& locked);
+    // Unlocks the back buffer and shows the frame; after a successful lock only.
+    std::int32_t (*present)();
+    // Releases whatever open created; safe after a partial open.
+    void (*close)();
+};
+
+// The backends this build has, its default first: "sdl2" on desktops,
+// "canvas" on web pages, and "null", which shows nothing and lends a back
+// buffer in memory, for tools and tests.
+std::span<const DisplayBackend* const> displayBackends();
+// The backend of that name, or null.
+const DisplayBackend* findDisplayBackend(const char* name);
+// The backend that the functions below use: the default until useDisplayBackend.
+const DisplayBackend& displayBackend();
+// Call while no display is open.
+void useDisplayBackend(const DisplayBackend& backend);
+
+// The frame loop's calls, on the backend in use.
+std::int32_t openDisplay(const char* title, std::int32_t width, std::int32_t height);
+DisplayPoll pollDisplay();
 std::int32_t lockBackBuffer(LockedBackBuffer& locked);
 std::int32_t presentBackBuffer();
-
-// Handles the window's pending events and tells whether the next frame
-// would be shown: 1 if so; 0, after sleeping 1 ms as presentFrame does for a
-// frame it skips, while the window cannot be seen (minimised, hidden or
-// without the focus). The frame loop draws no frames that nobody sees.
-std::int32_t pollDisplay();
-
-// Releases whatever openDisplay created; safe after a partial open.
 void closeDisplay();
+
+// A whole frame of width x height cells (0x00RRGGBB, row by row) shown in
+// one call, for tools and tests: the events handled, then, if the frame
+// would be seen, the back buffer locked, every row converted into it and
+// the frame presented. Returns 1 when the frame was shown or skipped because
+// nobody would see it (or the window was closed, or the display lost: the
+// next poll tells), 0 when the back buffer could not be locked.
+std::int32_t presentFrame(const std::uint32_t* cells);
+
+// What the program says on standard error when the display's connection is lost.
+constexpr const char* kDisplayLostMessage = "the connection to the display was lost";

@@ -38,6 +38,8 @@ struct DisplayState {
     std::int32_t appActive = 0;        // nonzero while the window has the focus, or is shown again
     bool framePresented = false;       // a frame has reached the window
     FrameCallbackWatch frames;         // on Wayland: whether the compositor still wants frames
+    bool quitRequested = false;        // the window was closed
+    bool connectionLost = false;       // the connection to the display server is gone
     RowConverter converter = nullptr;  // rows of cells into the back buffer's format
 };
 
@@ -62,7 +64,10 @@ struct DisplayOptions {
     bool screenFormatFirst = true; // the window's own format before `formats`
 };
 
-// openDisplay with a choice of back-buffer formats and window kind.
+// The desktops' backend (display.h).
+const DisplayBackend& sdl2Display();
+
+// Its open, with a choice of back-buffer formats and window kind.
 std::int32_t openDisplayWith(const char* title, std::int32_t width, std::int32_t height,
                              const DisplayOptions& options);
 

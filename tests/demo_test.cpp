@@ -24,7 +24,7 @@ struct FakeDemo {
     double now = 1000.0;
     std::deque<double> frameTimes;   // the clock after each frame, as steps after the start
     std::deque<std::string> keys;    // keys read after each frame; Esc when they run out
-    std::deque<std::int32_t> polls;  // what the display answers before each frame; 1 when they run out
+    std::deque<DisplayPoll> polls;   // what the display answers before each frame; shown when they run out
     std::deque<std::int32_t> locks;  // whether the back buffer locks for each frame drawn; 1 when they run out
     std::vector<std::uint32_t> backBuffer = std::vector<std::uint32_t>(kFrameWidth * kFrameHeight);
     std::int32_t displayOpens = 1;
@@ -55,12 +55,12 @@ struct FakeDemo {
             return 1;
         };
         s.pollDisplay = [this] {
-            std::int32_t shows = polls.empty() ? 1 : polls.front();
+            DisplayPoll poll = polls.empty() ? DisplayPoll::shown : polls.front();
             if (!polls.empty())
                 polls.pop_front();
-            if (!shows)
+            if (poll == DisplayPoll::hidden)
                 log.push_back("idle");
-            return shows;
+            return poll;
         };
         s.closeDisplay = [this] {
             log.push_back("close");
@@ -76,6 +76,10 @@ struct FakeDemo {
         };
         s.endProgram = [this](std::int32_t status) {
             log.push_back("end " + std::to_string(status));
+            throw ProgramEnded{status};
+        };
+        s.endProgramAtOnce = [this](std::int32_t status) {
+            log.push_back("end at once " + std::to_string(status));
             throw ProgramEnded{status};
         };
         s.buildWorld = [this] { log.push_back("build"); };
@@ -165,7 +169,8 @@ TEST(FrameLoop, OnlyTheOneCharacterEscQuits)
 TEST(FrameLoop, NoFrameIsDrawnWhileTheDisplayShowsNone)
 {
     FakeDemo demo;
-    demo.polls = {1, 0, 0, 1, 0};
+    const auto shown = DisplayPoll::shown, hidden = DisplayPoll::hidden;
+    demo.polls = {shown, hidden, hidden, shown, hidden};
     demo.frameTimes = {1.5};
     demo.keys = {"", "", "", ""};
     runDemo(demo.services());
@@ -183,6 +188,31 @@ TEST(FrameLoop, AFrameWhoseBackBufferCannotBeLockedIsClearedButNotPresented)
     demo.keys = {""};
     runDemo(demo.services());
     EXPECT_EQ(demo.log, join({{"open Tessik 640x480", "build", "draw unshown", "key"}, frame(), {"close"}}));
+}
+
+// The display decides nothing itself: a closed window comes back from the
+// poll and the loop closes the display and returns (status 0 from the entry
+// point); a lost connection ends the program at once with 1, without
+// closing what cannot be closed any more.
+TEST(FrameLoop, AClosedWindowEndsTheLoopAndALostDisplayEndsTheProgramWithOne)
+{
+    FakeDemo closed;
+    closed.polls = {DisplayPoll::shown, DisplayPoll::quit};
+    closed.keys = {""};
+    runDemo(closed.services());
+    EXPECT_EQ(closed.log, join({{"open Tessik 640x480", "build"}, frame(), {"close"}}));
+
+    FakeDemo lost;
+    lost.polls = {DisplayPoll::shown, DisplayPoll::hidden, DisplayPoll::lost};
+    lost.keys = {"", ""};
+    try {
+        runDemo(lost.services());
+        FAIL() << "runDemo went on without its display";
+    } catch (const ProgramEnded& ended) {
+        EXPECT_EQ(ended.status, 1);
+    }
+    EXPECT_EQ(lost.log, join({{"open Tessik 640x480", "build"}, frame(), {"idle", "key", "end at once 1"}}));
+    EXPECT_EQ(lost.closes, 0);
 }
 
 TEST(FrameLoop, ADisplayThatCannotOpenEndsWithMinusOneBeforeTheSceneIsBuilt)

@@ -269,15 +269,15 @@ TEST_F(Display, TheFirstFrameIsAlwaysShown)
     auto first = randomFrame(kWidth, kHeight, 1);
     auto second = randomFrame(kWidth, kHeight, 2);
     pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-    EXPECT_EQ(pollDisplay(), 1);
+    EXPECT_EQ(pollDisplay(), DisplayPoll::shown);
     EXPECT_EQ(displayState().appActive, 0);
     EXPECT_EQ(presentFrame(first.data()), 1);
     EXPECT_TRUE(showsCell(shownFrame()[5], first[5], 8, 8, 8));
-    EXPECT_EQ(pollDisplay(), 0);
+    EXPECT_EQ(pollDisplay(), DisplayPoll::hidden);
     presentFrame(second.data());
     EXPECT_TRUE(showsCell(shownFrame()[5], first[5], 8, 8, 8));
     pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
-    EXPECT_EQ(pollDisplay(), 1);
+    EXPECT_EQ(pollDisplay(), DisplayPoll::shown);
 }
 
 // After the first frame, a frame is shown while the window is active and a
@@ -361,23 +361,24 @@ TEST_F(Display, KeyDownsReachThePendingSlotAsVirtualKeyCodes)
     EXPECT_EQ(takePendingKey(), -1);
 }
 
-TEST_F(Display, ClosingTheWindowEndsTheProgramWithZero)
+// Closing the window (SDL's quit, or the window's close) comes back from
+// every poll until the display is closed, for the frame loop to end on.
+TEST_F(Display, ClosingTheWindowComesBackFromThePoll)
 {
-    auto closeWith = [](SDL_Event event) {
-        if (openDisplayWith("Tessik", kWidth, kHeight, windowed(kBackBufferFormats)) != 1)
-            std::_Exit(3);
-        SDL_PushEvent(&event);
-        std::vector<std::uint32_t> cells(kWidth * kHeight);
-        presentFrame(cells.data());
-        std::_Exit(4);
-    };
     SDL_Event quit{};
     quit.type = SDL_QUIT;
-    EXPECT_EXIT(closeWith(quit), ::testing::ExitedWithCode(0), "");
     SDL_Event close{};
     close.type = SDL_WINDOWEVENT;
     close.window.event = SDL_WINDOWEVENT_CLOSE;
-    EXPECT_EXIT(closeWith(close), ::testing::ExitedWithCode(0), "");
+    for (SDL_Event event : {quit, close}) {
+        SetUp(); // the hints, which the last close cleared
+        ASSERT_EQ(openDisplayWith("Tessik", kWidth, kHeight, windowed(kBackBufferFormats)), 1);
+        EXPECT_EQ(pollDisplay(), DisplayPoll::shown);
+        pushEvent(event);
+        EXPECT_EQ(pollDisplay(), DisplayPoll::quit);
+        EXPECT_EQ(pollDisplay(), DisplayPoll::quit);
+        closeDisplay();
+    }
 }
 
 TEST(VirtualKeys, KeysArriveAsWindowsVirtualKeyCodes)
