@@ -4,8 +4,9 @@
 #   make test   install what is missing, build and run the whole test suite:
 #               the normal build, a build under AddressSanitizer and
 #               UndefinedBehaviorSanitizer, a build without SIMD paths, and
-#               the threaded renderer's tests under ThreadSanitizer, and the
-#               64-bit ARM cross build's tests under qemu
+#               the threaded renderer's tests under ThreadSanitizer, the
+#               64-bit ARM cross build's tests under qemu, and the
+#               WebAssembly build's tests under node and in Chromium
 #   make test-arm64  only the ARM build's tests and its frames against
 #               those of a native build of the same sources
 #   make web    the WebAssembly build (build-web): the demo's page, and the
@@ -13,13 +14,19 @@
 #   make serve  serves the page on 127.0.0.1, cross-origin isolated
 #   make test-web  the WebAssembly build's tests under node, its frames
 #               against a native build's, and the page in headless Chromium
+#   make install  build the demo and the frame tool and install them, with
+#               the menu entry, icons, metainfo and man pages, under PREFIX
+#               (/usr/local by default; DESTDIR is honoured)
+#   make deb    build the Debian package build/tessik_VERSION_ARCH.deb
 
 JOBS ?= $(shell nproc)
 CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=Release
 CTEST = ctest --output-on-failure -j$(JOBS)
 
+PREFIX ?= /usr/local
+
 .PHONY: run test build test-normal test-sanitized test-nosimd test-threads test-arm64 web serve test-web \
-        deps-run deps-test deps-arm64 deps-web clean
+        install deb deps-run deps-test deps-arm64 deps-web deps-deb clean
 
 run: deps-run build
 	./build/tessik
@@ -105,6 +112,18 @@ test-web: deps-web
 	$(WEB_PAGE_WITHOUT_THREADS)
 	cd build-web && $(CTEST)
 
+# What the installation takes is built in the demo's build directory, as
+# make run builds it: the two programs and the files of dist/.
+install: deps-run
+	$(CONFIGURE) -B build -DTESSIK_BUILD_TESTS=OFF -DTESSIK_BUILD_BENCHMARKS=OFF
+	cmake --build build -j$(JOBS) --target tessik_dist
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+deb: deps-deb
+	$(CONFIGURE) -B build -DTESSIK_BUILD_TESTS=OFF -DTESSIK_BUILD_BENCHMARKS=OFF
+	cmake --build build -j$(JOBS) --target tessik_dist
+	cd build && cpack -G DEB
+
 deps-run:
 	scripts/install-deps.sh run
 
@@ -116,6 +135,9 @@ deps-arm64:
 
 deps-web:
 	scripts/install-deps.sh web
+
+deps-deb:
+	scripts/install-deps.sh deb
 
 clean:
 	rm -rf build build-sanitize build-nosimd build-tsan build-arm64 build-web

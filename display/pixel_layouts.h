@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 // Internal linkage: these are compiled into every converters unit, each for
 // its own instruction set, and no unit may end up calling another unit's copy.
@@ -103,9 +104,10 @@ constexpr PixelLayout layout(const char* name, std::uint32_t bitCount, std::uint
 }
 
 // Every layout: how the display reports it, its bytes per pixel and its plain
-// path. A new layout adds its formula above, its row here, and its named
-// converter to converters.h and converters.cpp; the choice, the tests and the
-// benchmark read the table.
+// path. A new layout adds its formula above, its row here and its type in
+// the same place in TableLayouts below, and its named converter to
+// converters.h and converters.cpp; the choice, the tests and the benchmark
+// read the table.
 constexpr PixelLayout kPixelLayouts[] = {
     layout<Copy32>("Copy32", 32, 0xFF0000, 0xFF00, 0xFF),
     layout<Swap32>("Swap32", 32, 0xFF, 0xFF00, 0xFF0000),
@@ -117,14 +119,31 @@ constexpr PixelLayout kPixelLayouts[] = {
     layout<Bgr555>("Bgr555", 16, 0x1F, 0x3E0, 0x7C00),
 };
 
-// A layout's row in the table, found at compile time by its plain path.
+// The table's layouts as types, in its order: a block path finds its
+// layout's row by type at compile time (addresses of functions are no
+// constants to compare in every build).
+template <class... Layouts>
+struct LayoutTypes {
+    static constexpr std::size_t kCount = sizeof...(Layouts);
+};
+using TableLayouts = LayoutTypes<Copy32, Swap32, Pack24, Pack24Swap, Rgb565, Bgr565, Rgb555, Bgr555>;
+static_assert(TableLayouts::kCount == std::size(kPixelLayouts), "a type for every row of the table");
+
+template <class Layout, class... Layouts>
+consteval std::size_t rowAmong(LayoutTypes<Layouts...>)
+{
+    const bool same[] = {std::is_same_v<Layout, Layouts>...};
+    std::size_t row = 0;
+    while (!same[row])
+        ++row; // past the end for a layout without a row: no constant, a build error
+    return row;
+}
+
+// A layout's row in the table.
 template <class Layout>
 consteval std::size_t rowOf()
 {
-    std::size_t row = 0;
-    while (kPixelLayouts[row].plain != convertPlain<Layout>)
-        ++row; // past the end for a layout without a row: no constant, a build error
-    return row;
+    return rowAmong<Layout>(TableLayouts{});
 }
 
 // One converter for every row of the table, in its order; null for a

@@ -7,12 +7,18 @@
 #                                  architecture is added to dpkg if missing)
 #   scripts/install-deps.sh web    what the WebAssembly build and its tests
 #                                  under node and in Chromium need
+#   scripts/install-deps.sh deb    what building the Debian package needs
 set -eu
 
 run_packages="cmake make g++ pkg-config libsdl2-dev libpng-dev"
-test_packages="$run_packages googletest libgtest-dev libbenchmark-dev python3 \
+# dpkg-shlibdeps finds the libraries the programs need; CPack asks file which
+# files are programs.
+deb_packages="$run_packages dpkg-dev file"
+# The package's test validates what it installs and checks the package.
+test_packages="$deb_packages googletest libgtest-dev libbenchmark-dev python3 \
 xvfb xauth xdotool x11-utils imagemagick libx11-dev \
-openbox wmctrl sway grim xwayland"
+openbox wmctrl sway grim xwayland \
+desktop-file-utils appstream man-db groff-base lintian"
 # The native frame tool is built too, to compare its frames with ARM's.
 arm64_packages="$run_packages g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libpng-dev:arm64"
 # Emscripten brings node; GoogleTest is built from the sources of Debian's
@@ -24,7 +30,8 @@ case "${1:-run}" in
     test) wanted=$test_packages ;;
     arm64) wanted=$arm64_packages ;;
     web) wanted=$web_packages ;;
-    *) echo "usage: $0 run|test|arm64|web" >&2; exit 2 ;;
+    deb) wanted=$deb_packages ;;
+    *) echo "usage: $0 run|test|arm64|web|deb" >&2; exit 2 ;;
 esac
 
 missing=""

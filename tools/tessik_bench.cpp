@@ -61,6 +61,7 @@ constexpr const char* kUsage = "usage: tessik-bench --shot STEP FILE.png|FILE.pp
                                "       tessik-bench --frames N [--steps-per-frame K] [--json] [OPTIONS]\n"
                                "       tessik-bench --scaling [--frames N] [--json] [--size WxH]\n"
                                "       tessik-bench --profile [--frames N] [--json] [--size WxH] [--isa NAME]\n"
+                               "       tessik-bench --help | --version\n"
                                "options: --size WxH (1 to 16384 each)  --isa NAME  --threads N (1 to 256)\n";
 
 constexpr int kUsageStatus = 2;
@@ -549,6 +550,10 @@ int main(int argc, char** argv)
     std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         printUsage(stdout);
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::printf("tessik-bench %s\n", TESSIK_VERSION); // the project's version, from the build
         return 0;
     }
     if (args.empty())
