@@ -5,7 +5,8 @@
 // (render/span_lanes.h) are written once against a struct of lane
 // primitives; each instruction set has one header holding that struct and
 // nothing else (render/lanes_sse2.h, lanes_avx2.h and lanes_avx512.h on
-// x86-64, lanes_neon.h on 64-bit ARM). A struct L provides:
+// x86-64, lanes_neon.h on 64-bit ARM, lanes_simd128.h in WebAssembly). A
+// struct L provides:
 //
 //   kPixels                 pixels drawn per step, one per 32-bit lane
 //   kShortSpan              spans of up to this many pixels are drawn one

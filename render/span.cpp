@@ -2,9 +2,8 @@
 #include "render/span.h"
 
 #include "render/light.h"
+#include "runtime/bit_cast.h"
 #include "runtime/floating_point.h"
-
-#include <bit>
 
 std::int64_t drawSpanScalar(const Span& span, const SpanLevel& level, std::uint32_t* colourRow,
                             std::uint32_t* depthRow)
@@ -27,9 +26,9 @@ std::int64_t drawSpanScalar(const Span& span, const SpanLevel& level, std::uint3
         // row: then each column stands alone and vector lanes match it.
         double e = x - xl;
         double iz = e * gInvZ + invZ;
-        if (!(iz >= std::bit_cast<float>(depthRow[x]))) // a NaN 1/z fails too
+        if (!(iz >= bitCast<float>(depthRow[x]))) // a NaN 1/z fails too
             continue;
-        depthRow[x] = std::bit_cast<std::uint32_t>(roundToFloat(iz));
+        depthRow[x] = bitCast<std::uint32_t>(roundToFloat(iz));
         double q = 1.0 / iz;
         std::int32_t tv = roundWithin(q * (e * gV + v), kInt32Low, kInt32High);
         std::int32_t tu = roundWithin(q * (e * gU + u), kInt32Low, kInt32High);

@@ -147,6 +147,9 @@ std::string readWholeFile(const std::string& path)
 
 int affinityCount()
 {
+#if defined(__EMSCRIPTEN__)
+    return 0; // no affinity masks in WebAssembly: the count the engine reports
+#else
     // Masks of growing size, for machines with more CPUs than a cpu_set_t holds.
     for (int size = 1024; size <= 1 << 20; size *= 2) {
         cpu_set_t* set = CPU_ALLOC(size);
@@ -161,6 +164,7 @@ int affinityCount()
             return 0;
     }
     return 0;
+#endif
 }
 
 } // namespace
@@ -196,6 +200,9 @@ int cpuQuota(std::string_view cgroups, std::string_view mounts,
 int usableCpuCount()
 {
     static const int count = [] {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+        return 1; // a WebAssembly build without threads
+#endif
         int cpus = affinityCount();
         if (cpus < 1)
             cpus = static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));

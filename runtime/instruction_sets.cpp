@@ -33,6 +33,12 @@ constexpr InstructionSet kSets[] = {
 constexpr InstructionSet kSets[] = {
     {"neon", always}, // part of 64-bit ARM
 };
+#elif defined(__wasm__)
+constexpr InstructionSet kSets[] = {
+    // An engine compiles a module only if it runs every instruction in it:
+    // where the module has loaded, its SIMD128 code runs.
+    {"simd128", always},
+};
 #else
 constexpr std::span<const InstructionSet> kSets; // plain code only
 #endif

@@ -8,7 +8,7 @@
 // An instruction set beyond the processor's baseline, as the build, the
 // frame tool's --isa and the tables of paths name it.
 struct InstructionSet {
-    const char* name;    // "sse2", "avx2", "avx512", "neon"
+    const char* name;    // "sse2", "avx2", "avx512", "neon", "simd128"
     bool (*available)(); // whether this CPU, and the system, runs its code
 };
 

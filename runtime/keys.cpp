@@ -220,6 +220,12 @@ std::int32_t compareStrings(const std::string* a, const std::string* b)
 
 void startKeyInput()
 {
+#if defined(__EMSCRIPTEN__)
+    // A page has no standard input, and reading it would open a prompt:
+    // keys come from the page alone, through the pending slot.
+    console.ended = true;
+    return;
+#endif
     console.fd = STDIN_FILENO;
     console.terminal = isatty(STDIN_FILENO) != 0;
     console.sequences = console.terminal;

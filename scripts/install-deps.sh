@@ -5,6 +5,8 @@
 #   scripts/install-deps.sh arm64  what the 64-bit ARM cross build and its
 #                                  tests under qemu need (the arm64
 #                                  architecture is added to dpkg if missing)
+#   scripts/install-deps.sh web    what the WebAssembly build and its tests
+#                                  under node and in Chromium need
 #   scripts/install-deps.sh deb    what building the Debian package needs
 set -eu
 
@@ -19,13 +21,17 @@ openbox icewm wmctrl sway grim xwayland mutter dbus-daemon python3-dbus \
 desktop-file-utils appstream man-db groff-base lintian"
 # The native frame tool is built too, to compare its frames with ARM's.
 arm64_packages="$run_packages g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libpng-dev:arm64"
+# Emscripten brings node; GoogleTest is built from the sources of Debian's
+# googletest package; the page's tests drive Chromium from Python.
+web_packages="$run_packages emscripten googletest chromium python3"
 
 case "${1:-run}" in
     run) wanted=$run_packages ;;
     test) wanted=$test_packages ;;
     arm64) wanted=$arm64_packages ;;
+    web) wanted=$web_packages ;;
     deb) wanted=$deb_packages ;;
-    *) echo "usage: $0 run|test|arm64|deb" >&2; exit 2 ;;
+    *) echo "usage: $0 run|test|arm64|web|deb" >&2; exit 2 ;;
 esac
 
 missing=""

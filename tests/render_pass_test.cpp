@@ -3,6 +3,7 @@
 #include "render/render_pass.h"
 
 #include "render/render_stats.h"
+#include "runtime/bit_cast.h"
 #include "scene/scene.h"
 #include "tests/render_test_support.h"
 
@@ -221,7 +222,7 @@ TEST(RenderPassOrder, EmptySceneOrMissingLightLeavesEverythingUnchanged)
 {
     Frame f(kWidth, kHeight);
     std::fill_n(f.colour->cells, f.cells(), 0x00123456u);
-    std::fill_n(f.depth->cells, f.cells(), std::bit_cast<std::uint32_t>(0.01f)); // the square would pass
+    std::fill_n(f.depth->cells, f.cells(), bitCast<std::uint32_t>(0.01f)); // the square would pass
     const auto colour = f.colourCells();
     const auto depth = f.depthCells();
     auto camera = createCamera();

@@ -4,9 +4,9 @@
 #include "render/pixel_buffer.h"
 #include "render/screen_corner.h"
 #include "render/span_paths.h"
+#include "runtime/bit_cast.h"
 #include "texture/texture.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -36,7 +36,7 @@ struct Frame {
     }
     std::size_t cells() const { return static_cast<std::size_t>(colour->width) * colour->height; }
     std::uint32_t at(int x, int y) const { return colour->cells[y * colour->width + x]; }
-    float depthAt(int x, int y) const { return std::bit_cast<float>(depth->cells[y * colour->width + x]); }
+    float depthAt(int x, int y) const { return bitCast<float>(depth->cells[y * colour->width + x]); }
     bool drawn(int x, int y) const { return depth->cells[y * colour->width + x] != 0; }
     std::vector<std::uint32_t> colourCells() const { return {colour->cells, colour->cells + cells()}; }
     std::vector<std::uint32_t> depthCells() const { return {depth->cells, depth->cells + cells()}; }

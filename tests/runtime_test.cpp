@@ -146,6 +146,9 @@ TEST(KeyInput, WithoutSequencesEveryByteIsAKey)
 
 TEST(KeyInput, EndOfInputMeansNoKeyFromThenOn)
 {
+#if defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "WebAssembly's pipes do not report their end (the page reads no standard input)";
+#endif
     PipeKeys keys;
     keys.write("q");
     keys.closeInput();
@@ -177,6 +180,7 @@ TEST(KeyInput, PendingSlotHoldsOneKeyAndComesFirst)
     EXPECT_EQ(readKeyFrom(keys.source), "");
 }
 
+#if GTEST_HAS_DEATH_TEST // none in WebAssembly: no process to fork
 // A lost display ends the program at once: exit handlers would call into
 // the dead connection, so none of them runs.
 TEST(ProgramDeathTest, EndingAtOnceSkipsExitHandlers)
@@ -188,3 +192,4 @@ TEST(ProgramDeathTest, EndingAtOnceSkipsExitHandlers)
         },
         testing::ExitedWithCode(1), "^$");
 }
+#endif

@@ -1,12 +1,11 @@
 // The row and pixel loops: every vector loop sets up and draws exactly the
 // scalar loop's spans and pixels.
 #include "render/span.h"
-
+#include "runtime/bit_cast.h"
 #include "tests/render_test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -70,7 +69,7 @@ TEST(SpanPaths, VectorRowLoopsMatchTheScalarLoopOnLongHostileRows)
         std::vector<std::uint32_t> colour(width), depth(width);
         for (std::int32_t x = 0; x < width; ++x) {
             colour[x] = static_cast<std::uint32_t>(r.bits());
-            depth[x] = r.below(3) ? 0u : std::bit_cast<std::uint32_t>(r.next(0.0f, 2.0f));
+            depth[x] = r.below(3) ? 0u : bitCast<std::uint32_t>(r.next(0.0f, 2.0f));
         }
 
         const Drawn reference = drawWith(scalarSpanPath(), rows, blank, width, colour, depth);
@@ -128,7 +127,7 @@ TEST(SpanPaths, VectorRowLoopsMatchTheScalarRowLoopOnHostileEdges)
         std::vector<std::uint32_t> colour(cells), depth(cells);
         for (std::size_t c = 0; c < cells; ++c) {
             colour[c] = static_cast<std::uint32_t>(r.bits());
-            depth[c] = r.below(3) ? 0u : std::bit_cast<std::uint32_t>(r.next(0.0f, 2.0f));
+            depth[c] = r.below(3) ? 0u : bitCast<std::uint32_t>(r.next(0.0f, 2.0f));
         }
 
         const Drawn reference = drawWith(scalarSpanPath(), rows, blank, width, colour, depth);

@@ -133,6 +133,7 @@ TEST(ThreadTeam, SleepingWorkersWakeForJobsAndForTheEnd)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
+#if GTEST_HAS_DEATH_TEST // none in WebAssembly: no process to fork
 // The demo may end the process from inside its frame loop (the window
 // closed) while its team exists: exit must neither hang nor crash.
 TEST(ThreadTeamDeathTest, TheProcessMayExitWhileATeamExists)
@@ -145,5 +146,6 @@ TEST(ThreadTeamDeathTest, TheProcessMayExitWhileATeamExists)
         },
         testing::ExitedWithCode(3), "");
 }
+#endif
 
 } // namespace

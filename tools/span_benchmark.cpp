@@ -2,11 +2,11 @@
 // have the same length, with every pixel drawn or every pixel hidden behind
 // the depth already there.
 #include "render/span_paths.h"
+#include "runtime/bit_cast.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -48,7 +48,7 @@ void runRows(benchmark::State& state, RowLoop loop, bool hidden)
 {
     Bench b(static_cast<std::int32_t>(state.range(0)));
     if (hidden)
-        std::fill(b.depth.begin(), b.depth.end(), std::bit_cast<std::uint32_t>(1.0f));
+        std::fill(b.depth.begin(), b.depth.end(), bitCast<std::uint32_t>(1.0f));
     for (auto _ : state)
         benchmark::DoNotOptimize(loop(b.rows, b.target));
     state.SetItemsProcessed(state.iterations() * RowBatch::kRows * state.range(0));

@@ -36,7 +36,9 @@
 #include "scene/scene.h"
 #include "tools/frame_hash.h"
 
+#if TESSIK_PNG
 #include <png.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -165,6 +167,10 @@ std::vector<std::uint8_t> rgbBytes(const PixelBuffer& colour)
 
 void writePng(const PixelBuffer& colour, const char* path)
 {
+#if !TESSIK_PNG
+    (void)colour;
+    fail(std::string("cannot write ") + path + ": this build writes PPM pictures only");
+#else
     std::vector<std::uint8_t> bytes = rgbBytes(colour);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -173,6 +179,7 @@ void writePng(const PixelBuffer& colour, const char* path)
     image.format = PNG_FORMAT_RGB;
     if (!png_image_write_to_file(&image, path, 0, bytes.data(), 3 * colour.width, nullptr))
         fail(std::string("cannot write ") + path + ": " + image.message);
+#endif
 }
 
 void writePpm(const PixelBuffer& colour, const char* path)

@@ -50,9 +50,10 @@ foreach(key frames steps_per_frame width height threads frame_ms_median objects_
   endif()
 endforeach()
 
-# Confined to one CPU, the tool draws with one thread by default.
+# Confined to one CPU, the tool draws with one thread by default. (Not in
+# WebAssembly, whose engine reports its count of CPUs without the mask.)
 find_program(TASKSET taskset)
-if(TASKSET)
+if(TASKSET AND NOT TOOL MATCHES "\\.js$")
   execute_process(COMMAND ${TASKSET} -c 0 ${emulator} ${TOOL} --frames 2 --json OUTPUT_VARIABLE out
                   RESULT_VARIABLE status)
   if(NOT status EQUAL 0 OR NOT out MATCHES "\"threads\": 1,")
