@@ -23,6 +23,7 @@ import fcntl
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -50,7 +51,10 @@ class DevTools:
         for fd in (to_browser_read, from_browser_write):
             os.close(fd)
 
+        # Chromium and its helper processes get a process group of their
+        # own, so that all of them end with the test.
         def give_ends():
+            os.setsid()
             os.dup2(ends[0], 3)
             os.dup2(ends[1], 4)
 
@@ -79,6 +83,12 @@ class DevTools:
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
+        # Its helpers may outlive it for a moment, still writing into the
+        # profile that the test is about to remove.
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
         self.reader.close()
 
     def _message(self):
@@ -261,7 +271,7 @@ def main():
         print("SKIP: no Chromium (scripts/install-deps.sh web installs it)")
         return 77
 
-    with tempfile.TemporaryDirectory(prefix="tessik-page-") as work:
+    with tempfile.TemporaryDirectory(prefix="tessik-page-", ignore_cleanup_errors=True) as work:
         frame = os.path.join(work, "reference.ppm")
         subprocess.run(options.reference.split("|") + ["--shot", str(STEP), frame], check=True, timeout=120,
                        stdout=subprocess.DEVNULL)
