@@ -48,8 +48,11 @@ def cores_used(pid, seconds):
 
 
 # What a demo out of sight may use: the display's idle loop wakes up every
-# millisecond to handle its window's events.
-IDLE_LIMIT = 0.05
+# millisecond to handle its window's events. A sanitized build names a
+# higher limit (TESSIK_IDLE_LIMIT): its instrumented wake-ups cost several
+# times what the program's own do, while a demo that draws still uses ten
+# times the program's limit.
+IDLE_LIMIT = float(os.environ.get("TESSIK_IDLE_LIMIT", "0.05"))
 
 
 def idle_use(pid):
