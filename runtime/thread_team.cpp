@@ -7,25 +7,124 @@
 #include <atomic>
 #include <cfenv>
 #include <chrono>
+#include <iterator>
+#include <limits>
 #include <system_error>
 #include <thread>
+
+#if defined(__linux__)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a waiting thread spins before it sleeps: shorter than waking a
-// sleeping thread, which took 17 to 19 µs (median; 28 µs at the 90th
-// percentile) on the 2-core virtual machine this was measured on. Spinning
-// covers the short gaps inside a job and between jobs that follow each
-// other closely; through the longer ones, while the caller presents a frame
-// or sleeps, the workers sleep and leave the cores to the display and to
-// other programs.
+// How long a waiting thread spins before it sleeps. Waking a sleeping
+// worker costs the job more than the wake-up's own latency: on the 2-core
+// virtual machines measured, the signal took 3 to 30 µs and the worker ran
+// 10 to 50 µs after it, and a frame on two threads drew in 0.44 ms with
+// its worker woken for every frame against 0.35 ms with it awake. So:
+//
+// - Between jobs that follow each other closely (the gaps before the last
+//   few jobs all shorter than kLongestSpin) the workers spin through the
+//   gap, as long as the longest of those gaps and kSpinTime more.
+// - Through longer gaps, while the caller presents a frame or sleeps, they
+//   spin kSpinTime and then sleep, leaving the cores to the display and to
+//   other programs: a team that has no job uses no processor time.
+// - Inside a job, a thread waiting for tasks that others are running (the
+//   barrier, the job's end) spins for up to kLongestSpin: the tasks are
+//   short unless their thread has lost its CPU.
 constexpr auto kSpinTime = std::chrono::microseconds(15);
+constexpr auto kLongestSpin = std::chrono::microseconds(200);
+constexpr int kGapsKept = 4;
 
 // Loads between two readings of the clock while spinning: few enough to
-// notice kSpinTime's end promptly, enough that the clock costs little.
+// notice the spin's end promptly, enough that the clock costs little.
 constexpr int kSpinBatch = 64;
+
+// Sleeping and waking on a 32-bit word. On Linux that is the futex itself:
+// the standard library's atomic wait adds a table of waiters and its own
+// back-off. With one thread waking another every 0.3 ms, its notification
+// took 14 µs against the futex's 4, and the sleeper ran 55 µs after it
+// (median; 3.5 ms at the 90th percentile) against 2 µs.
+#if defined(__linux__)
+void sleepOn(std::atomic<std::uint32_t>& word, std::uint32_t old)
+{
+    syscall(SYS_futex, &word, FUTEX_WAIT_PRIVATE, old, nullptr, nullptr, 0);
+}
+
+void wakeAllOn(std::atomic<std::uint32_t>& word)
+{
+    syscall(SYS_futex, &word, FUTEX_WAKE_PRIVATE, std::numeric_limits<int>::max(), nullptr, nullptr, 0);
+}
+#else
+void sleepOn(std::atomic<std::uint32_t>& word, std::uint32_t old)
+{
+    word.wait(old, std::memory_order_seq_cst);
+}
+
+void wakeAllOn(std::atomic<std::uint32_t>& word)
+{
+    word.notify_all();
+}
+#endif
+
+// Something threads wait for: a count raised each time it happens, and the
+// threads asleep on it, so that raising it makes a system call only when
+// someone sleeps.
+struct alignas(64) Event {
+    std::atomic<std::uint32_t> count{0};
+    std::atomic<std::int32_t> sleepers{0};
+};
+
+// Raised after what it announces has been written.
+void raise(Event& e)
+{
+    e.count.fetch_add(1, std::memory_order_seq_cst);
+    if (e.sleepers.load(std::memory_order_seq_cst) > 0)
+        wakeAllOn(e.count);
+}
+
+void pauseBriefly()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Waits until done() holds: spins for `spin`, then sleeps on the event,
+// which is raised whenever done() may have come true.
+template <class Done>
+void waitFor(Event& e, Clock::duration spin, Done done)
+{
+    if (spin > Clock::duration::zero()) {
+        const auto giveUp = Clock::now() + spin;
+        do {
+            for (int i = 0; i < kSpinBatch; ++i) {
+                if (done())
+                    return;
+                pauseBriefly();
+            }
+        } while (Clock::now() < giveUp);
+    }
+    for (;;) {
+        const std::uint32_t seen = e.count.load(std::memory_order_seq_cst);
+        if (done())
+            return;
+        // Counted asleep before done() is looked at again: a raise after
+        // that look either sees the sleeper or changes the count, and
+        // then the sleep returns at once.
+        e.sleepers.fetch_add(1, std::memory_order_seq_cst);
+        if (!done())
+            sleepOn(e.count, seen);
+        e.sleepers.fetch_sub(1, std::memory_order_seq_cst);
+    }
+}
 
 // Each phase of a job is dealt out in advance in shares of consecutive
 // tasks, one per thread, and every thread takes the tasks of its own share
@@ -106,13 +205,23 @@ struct TeamState {
     std::atomic<bool> stopping{false};
     std::unique_ptr<ShareSlot[]> shares; // each thread's share of each phase: [phase * size + thread]
 
-    // Bumped to hand out a job, to wake the workers ahead of one, or to
+    // Raised to hand out a job, to wake the workers ahead of one, or to
     // stop; workers wait on it. jobsStarted is the current job's number.
-    alignas(64) std::atomic<std::uint32_t> signals{0};
+    Event signals;
     std::atomic<std::uint32_t> jobsStarted{0};
+    // Raised when a phase of the current job has finished.
+    Event phaseEnds;
     alignas(64) std::atomic<std::uint64_t> progress{0};
     std::atomic<int> threadsInJob{0}; // threads that have run a task of the current job
     int threadsInLastJob = 1;
+
+    // How long a worker spins between jobs (kSpinTime, or through the
+    // recent gaps), set by the caller as it hands out each job from the
+    // gaps before the last few.
+    std::atomic<Clock::rep> spinBetweenJobs{std::chrono::duration_cast<Clock::duration>(kSpinTime).count()};
+    Clock::time_point lastJobEnd{}; // none while a job runs or the gap since it has been noted
+    Clock::duration gaps[kGapsKept]{};
+    int nextGap = 0;
 
     bool timing = false;
     Clock::time_point jobStart;
@@ -122,34 +231,18 @@ struct TeamState {
 
 namespace {
 
-void pauseBriefly()
+// How long a thread spins waiting inside a job, and between jobs. A team
+// with more threads than CPUs does not spin: its waiting threads would keep
+// the threads they wait for, and other programs, off the cores.
+Clock::duration spinInJob(const TeamState& s)
 {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
+    return s.crowded ? Clock::duration::zero() : Clock::duration(kLongestSpin);
 }
 
-// Waits until `value` no longer holds `old` and returns what it holds then.
-// A team with more threads than CPUs does not spin: its waiting threads
-// would keep the threads they wait for, and other programs, off the cores.
-template <class T>
-T waitForChange(const TeamState& s, const std::atomic<T>& value, T old)
+Clock::duration spinBetweenJobs(const TeamState& s)
 {
-    const auto giveUp = Clock::now() + kSpinTime;
-    while (!s.crowded) {
-        for (int i = 0; i < kSpinBatch; ++i) {
-            T now = value.load(std::memory_order_acquire);
-            if (now != old)
-                return now;
-            pauseBriefly();
-        }
-        if (Clock::now() > giveUp)
-            break;
-    }
-    value.wait(old, std::memory_order_acquire);
-    return value.load(std::memory_order_acquire);
+    return s.crowded ? Clock::duration::zero()
+                     : Clock::duration(s.spinBetweenJobs.load(std::memory_order_relaxed));
 }
 
 // A task of the share, its first (the owner's end) or its last (where
@@ -194,10 +287,12 @@ Taken takeTask(TeamState& s, std::uint32_t job, int phase, int thread)
 // when the job has ended meanwhile (or was over already).
 bool waitForBarrier(TeamState& s, std::uint32_t job)
 {
-    std::uint64_t word = s.progress.load(std::memory_order_acquire);
-    for (Progress p = progressOf(word); p.job == job && p.left[0] > 0; p = progressOf(word))
-        word = waitForChange(s, s.progress, word);
-    return progressOf(word).job == job;
+    Progress p;
+    waitFor(s.phaseEnds, spinInJob(s), [&] {
+        p = progressOf(s.progress.load(std::memory_order_acquire));
+        return p.job != job || p.left[0] == 0;
+    });
+    return p.job == job;
 }
 
 // Runs one task, timed when the team times its jobs.
@@ -229,7 +324,7 @@ void runTask(TeamState& s, const Taken& taken, int phase, int thread)
     Progress p = progressOf(s.progress.fetch_sub(kShareOfPhase[phase], std::memory_order_acq_rel) -
                             kShareOfPhase[phase]);
     if (p.left[phase] == 0)
-        s.progress.notify_all();
+        raise(s.phaseEnds);
 }
 
 // Takes and runs tasks of job `job` until none is left to take: the first
@@ -256,7 +351,9 @@ void work(TeamState& s, int thread, std::fenv_t environment)
     std::fesetenv(&environment);
     std::uint32_t signal = 0, done = 0;
     for (;;) {
-        signal = waitForChange(s, s.signals, signal);
+        waitFor(s.signals, spinBetweenJobs(s),
+                [&] { return s.signals.count.load(std::memory_order_acquire) != signal; });
+        signal = s.signals.count.load(std::memory_order_acquire);
         if (s.stopping.load(std::memory_order_acquire))
             return;
         // A signal without a new job wakes the thread ahead of one: it
@@ -269,10 +366,25 @@ void work(TeamState& s, int thread, std::fenv_t environment)
     }
 }
 
+// Notes the gap since the last job ended, the first time the caller
+// signals after it, and sets how long the workers spin after the next job:
+// through the gaps when the last few were all short.
+void noteGap(TeamState& s)
+{
+    if (s.lastJobEnd == Clock::time_point{})
+        return;
+    s.gaps[s.nextGap] = Clock::now() - s.lastJobEnd;
+    s.nextGap = (s.nextGap + 1) % kGapsKept;
+    s.lastJobEnd = {};
+    const Clock::duration longest = *std::max_element(std::begin(s.gaps), std::end(s.gaps));
+    const Clock::duration spin = longest < kLongestSpin ? longest + kSpinTime : Clock::duration(kSpinTime);
+    s.spinBetweenJobs.store(spin.count(), std::memory_order_relaxed);
+}
+
 void signalWorkers(TeamState& s)
 {
-    s.signals.fetch_add(1, std::memory_order_release);
-    s.signals.notify_all();
+    noteGap(s);
+    raise(s.signals);
 }
 
 void startTiming(TeamState& s)
@@ -387,12 +499,14 @@ void runJob(ThreadTeam& team, const TeamJob& job)
 
     takeTasks(s, number, 0);
     // Then only the tasks that other threads hold are waited for.
-    std::uint64_t word = s.progress.load(std::memory_order_acquire);
-    for (Progress p = progressOf(word); p.left[0] > 0 || p.left[1] > 0; p = progressOf(word))
-        word = waitForChange(s, s.progress, word);
+    waitFor(s.phaseEnds, spinInJob(s), [&] {
+        const Progress p = progressOf(s.progress.load(std::memory_order_acquire));
+        return p.left[0] == 0 && p.left[1] == 0;
+    });
     // Every thread that ran a task counted itself before finishing it.
     s.threadsInLastJob = std::max(1, s.threadsInJob.load(std::memory_order_relaxed));
     stopTiming(s, job);
+    s.lastJobEnd = Clock::now();
 }
 
 int lastJobThreads(const ThreadTeam& team)

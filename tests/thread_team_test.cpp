@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -132,6 +133,25 @@ TEST(ThreadTeam, SleepingWorkersWakeForJobsAndForTheEnd)
         EXPECT_LE(busy, t.jobSeconds);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
+
+#if !defined(__EMSCRIPTEN__) // the engine's clock() counts no worker's time
+// Workers spin through the short gaps between jobs that follow each other
+// closely, but not for ever: once no job comes, the team uses no processor
+// time.
+TEST(ThreadTeam, AfterJobsInQuickSuccessionAnIdleTeamSleeps)
+{
+    ThreadTeam team(2); // not more threads than the machine has CPUs: those spin
+    std::atomic<int> runs{0};
+    for (int i = 0; i < 500; ++i)
+        runJob(team, {[](void* c, std::int32_t, int) { ++*static_cast<std::atomic<int>*>(c); }, &runs, 12, 6});
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the last spins end
+    const std::clock_t before = std::clock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const double used = double(std::clock() - before) / CLOCKS_PER_SEC;
+    EXPECT_LT(used, 0.02) << "seconds of processor time while idle for 0.2 s";
+    EXPECT_EQ(runs.load(), 500 * 12);
+}
+#endif
 
 #if GTEST_HAS_DEATH_TEST // none in WebAssembly: no process to fork
 // The demo may end the process from inside its frame loop (the window
