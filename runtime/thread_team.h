@@ -38,8 +38,10 @@ struct TeamState;
 // job; once its share is done it takes tasks from the back of the others'.
 // A thread that has lost its CPU to another program, or has not woken yet,
 // thus leaves the rest of its share to the others, and a job waits only for
-// tasks already taken. Between jobs the workers spin for a few microseconds
-// and then sleep until woken; in a team with more threads than the process
+// tasks already taken. Between jobs that follow each other closely (frames
+// drawn back to back) the workers spin through the gap; through longer gaps
+// they spin a few microseconds and then sleep until woken, so a team without
+// jobs uses no processor time. In a team with more threads than the process
 // has CPUs (runtime/cpus.h) they sleep at once.
 // The workers take the creating thread's floating-point environment. When
 // the system refuses a thread, the team makes do with the workers it has.
