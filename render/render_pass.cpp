@@ -195,25 +195,27 @@ std::int64_t drawBand(Frame& f, std::int32_t band, const RowBand& rows)
     return drawn;
 }
 
-// The band's rows converted into the back buffer, each placed by the pitch.
-void showBand(const FrameOutput& output, const PixelBuffer& colour, const RowBand& rows)
+// Row y converted into the back buffer, placed by the pitch.
+void showRow(const FrameOutput& output, const PixelBuffer& colour, std::int32_t y)
 {
-    for (std::int32_t y = rows.first; y < rows.end; ++y)
-        output.convertRow(colour.cells + static_cast<std::size_t>(y) * static_cast<std::size_t>(colour.width),
-                          output.pixels + static_cast<std::ptrdiff_t>(y) * output.pitch, colour.width);
+    output.convertRow(colour.cells + static_cast<std::size_t>(y) * static_cast<std::size_t>(colour.width),
+                      output.pixels + static_cast<std::ptrdiff_t>(y) * output.pitch, colour.width);
 }
 
-// Phase 2, one band: drawn, shown, cleared.
+// Phase 2, one band: drawn, then row by row shown and cleared, each row
+// zeroed just after the conversion has read it.
 void finishBand(Frame& f, std::int32_t band, int thread)
 {
     const std::int64_t first = std::int64_t{band} * f.bandRows;
     const RowBand rows{static_cast<std::int32_t>(first),
                        static_cast<std::int32_t>(std::min<std::int64_t>(f.colour->height, first + f.bandRows))};
     f.counts[static_cast<std::size_t>(thread)].pixelsDrawn += drawBand(f, band, rows);
-    if (f.output)
-        showBand(*f.output, *f.colour, rows);
-    if (f.clearAfter)
-        clearRows(*f.colour, rows.first, rows.end);
+    for (std::int32_t y = rows.first; y < rows.end; ++y) {
+        if (f.output)
+            showRow(*f.output, *f.colour, y);
+        if (f.clearAfter)
+            clearRows(*f.colour, y, y + 1);
+    }
 }
 
 void runFrameTask(void* context, std::int32_t task, int thread)
