@@ -23,22 +23,25 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How long a waiting thread spins before it sleeps. Waking a sleeping
-// worker costs the job more than the wake-up's own latency: on the 2-core
-// virtual machines measured, the signal took 3 to 30 µs and the worker ran
-// 10 to 50 µs after it, and a frame on two threads drew in 0.44 ms with
-// its worker woken for every frame against 0.35 ms with it awake. So:
+// worker costs the job far more than the wake-up's own latency: on the
+// 2-core virtual machines measured, the signal took 3 to 30 µs and the
+// worker ran 10 to 50 µs after it, yet a frame on two threads drew in 0.44
+// to 0.50 ms with its worker woken for every frame against 0.30 to 0.35 ms
+// with it awake (its CPU, idle meanwhile, comes back slow). So:
 //
-// - Between jobs that follow each other closely (the gaps before the last
-//   few jobs all shorter than kLongestSpin) the workers spin through the
-//   gap, as long as the longest of those gaps and kSpinTime more.
-// - Through longer gaps, while the caller presents a frame or sleeps, they
-//   spin kSpinTime and then sleep, leaving the cores to the display and to
-//   other programs: a team that has no job uses no processor time.
+// - Between jobs that follow each other closely (any of the gaps before the
+//   last few jobs shorter than kLongestSpin: frames drawn back to back, a
+//   rare late one aside) the workers spin through the gap, for up to
+//   kLongestSpin.
+// - Once the gaps are all longer, while the caller presents each frame for
+//   longer or sleeps, they spin kSpinTime and then sleep, leaving the cores
+//   to the display and to other programs: a team that has no job uses no
+//   processor time.
 // - Inside a job, a thread waiting for tasks that others are running (the
 //   barrier, the job's end) spins for up to kLongestSpin: the tasks are
 //   short unless their thread has lost its CPU.
 constexpr auto kSpinTime = std::chrono::microseconds(15);
-constexpr auto kLongestSpin = std::chrono::microseconds(200);
+constexpr auto kLongestSpin = std::chrono::microseconds(250);
 constexpr int kGapsKept = 4;
 
 // Loads between two readings of the clock while spinning: few enough to
@@ -368,7 +371,7 @@ void work(TeamState& s, int thread, std::fenv_t environment)
 
 // Notes the gap since the last job ended, the first time the caller
 // signals after it, and sets how long the workers spin after the next job:
-// through the gaps when the last few were all short.
+// through the gaps unless the last few were all long.
 void noteGap(TeamState& s)
 {
     if (s.lastJobEnd == Clock::time_point{})
@@ -376,8 +379,8 @@ void noteGap(TeamState& s)
     s.gaps[s.nextGap] = Clock::now() - s.lastJobEnd;
     s.nextGap = (s.nextGap + 1) % kGapsKept;
     s.lastJobEnd = {};
-    const Clock::duration longest = *std::max_element(std::begin(s.gaps), std::end(s.gaps));
-    const Clock::duration spin = longest < kLongestSpin ? longest + kSpinTime : Clock::duration(kSpinTime);
+    const Clock::duration shortest = *std::min_element(std::begin(s.gaps), std::end(s.gaps));
+    const Clock::duration spin = shortest < kLongestSpin ? kLongestSpin : kSpinTime;
     s.spinBetweenJobs.store(spin.count(), std::memory_order_relaxed);
 }
 
