@@ -19,34 +19,33 @@
 
 namespace {
 
-// A frame is the visibility pass on the calling thread, while the team's
-// workers wake up, then one job of two phases for the team
-// (runtime/thread_team.h):
+// A frame is one job of two phases for the team (runtime/thread_team.h):
 //
-//   1. Objects, a task each. For a visible object: its vertices transformed
-//      and lit, and its faces set up into triangles, kept in face order and
-//      sorted by the bands of rows they reach.
+//   1. Objects, in runs of kRunObjects of the scene's list, a task each.
+//      For each object of the run: the visibility test, and for a visible
+//      one its vertices transformed and lit and its faces set up into
+//      triangles, kept in face order and sorted by the bands of rows they
+//      reach.
 //   2. Bands. Once every object is set up, the buffer is drawn in bands of
-//      rows, a task each. For a band: every triangle that reaches
-//      it drawn on its rows, objects and faces in list order; then, in a
-//      frame that is shown, its rows converted into the display's back
-//      buffer; then, in the frame loop's frames, its rows zeroed for the
-//      next frame while they are still in this core's cache.
+//      rows, a task each. For a band: every triangle that reaches it drawn
+//      on its rows, objects and faces in list order; then, row by row, in a
+//      frame that is shown, the row converted into the display's back
+//      buffer, and in the frame loop's frames the row zeroed for the next
+//      frame while it is still in this core's cache.
 //
-// Each thread has a share of each phase's tasks and takes others' only
-// once its own are done (runtime/thread_team.h). Both phases' tasks run
-// from the top of the screen down (the objects by the rows of their
-// centres), so a thread mostly draws triangles it has set up itself, and on
-// an idle machine a band is drawn by the same core frame after frame; a
-// thread slowed down by another program takes fewer tasks. A pixel is
-// written only by the thread that draws its band, in the order one thread
-// alone would draw it, and every triangle is set up from its face alone
-// whichever thread does it: the frame is the same, bit for bit, for any
-// number of threads.
-//
-// The visibility pass stays on the calling thread: it reads every object
-// of the scene, which the update steps have just moved on that thread, so
-// its cache holds them.
+// The calling thread only lists the scene's objects before the job, as
+// they may have changed since the last frame. Each thread has a share of
+// each phase's tasks and takes others' only once its own are done
+// (runtime/thread_team.h), so a thread slowed down by another program takes
+// fewer tasks. A pixel is written only by the thread that draws its band,
+// in the order one thread alone would draw it, and every triangle is set up
+// from its face alone whichever thread does it: the frame is the same, bit
+// for bit, for any number of threads.
+
+// Objects in a task of phase 1: enough that a task is worth taking (a few
+// microseconds), few enough that the threads that finish first can take the
+// last ones over.
+constexpr std::int32_t kRunObjects = 64;
 
 // Bands of rows, a task each. A triangle that reaches into two bands has
 // each part walked and drawn by itself, and its texels read twice, so a
@@ -57,16 +56,6 @@ namespace {
 // bands of 16 than with one band.
 constexpr std::int32_t kBandsPerThread = 8;
 constexpr std::int32_t kFewestBandRows = 16;
-
-// A visible object as phase 1 needs it, made by the visibility pass: its
-// records, and everything it takes from the object and the camera, so
-// that a thread setting it up reads no record that the update steps write.
-struct VisibleObject {
-    Vertex* vertices;
-    const Face* faces;
-    ObjectView view;
-    std::int32_t homeBand; // the band of its bounding sphere's centre, cut to the buffer's
-};
 
 // The bands an object's triangles reach, first to last (none if last <
 // first). Kept apart from the triangles: every band's thread reads every
@@ -85,6 +74,12 @@ struct ObjectTriangles {
     RenderStats counts; // faces set up and rasterized
 };
 
+// The visible objects that one task of phase 1 found in its run, as
+// indices into the frame's list of objects, in list order.
+struct RunOfObjects {
+    std::vector<std::int32_t> visible;
+};
+
 // What one thread counted, on a cache line of its own.
 struct alignas(64) ThreadCounts {
     std::int64_t pixelsDrawn = 0;
@@ -94,18 +89,15 @@ struct alignas(64) ThreadCounts {
 // calling thread), so that frames allocate nothing once it has room.
 struct Frame {
     PixelBuffer* colour;
+    const SceneObject* camera;
     Vec3 light;
     const FrameOutput* output; // rows converted into it once drawn; none: a frame not shown
     bool clearAfter;           // rows zeroed once drawn (and converted)
     std::int32_t bandRows, bands;
-    std::vector<VisibleObject> visible;  // in list order
-    // Phase 1's tasks: setUpOrder[task] is an index into visible, taskOf the
-    // reverse. What a task makes is kept by task, so that each thread's
-    // records lie together.
-    std::vector<std::int32_t> setUpOrder, taskOf;
-    std::vector<BandReach> reach;        // by task
-    std::vector<ObjectTriangles> made;   // by task
-    std::vector<std::int32_t> perBand;   // a counting sort's counts, one per band and one more
+    std::vector<SceneObject*> objects;   // the scene's, in list order
+    std::vector<RunOfObjects> runs;      // phase 1's tasks
+    std::vector<BandReach> reach;        // by object, for the visible ones
+    std::vector<ObjectTriangles> made;   // by object, for the visible ones
     std::vector<ThreadCounts> counts;    // one per thread
 };
 
@@ -152,20 +144,39 @@ void sortIntoBands(ObjectTriangles& m, BandReach& reach, std::int32_t bandRows)
     m.bandStart[0] = 0;
 }
 
-// Phase 1, one visible object: vertices, faces, bands.
-void setUpObject(Frame& f, std::int32_t task)
+// A visible object's vertices, faces and bands.
+void setUpObject(Frame& f, std::size_t index, const ObjectView& view)
 {
-    const VisibleObject& object = f.visible[static_cast<std::size_t>(f.setUpOrder[static_cast<std::size_t>(task)])];
-    ObjectTriangles& m = f.made[static_cast<std::size_t>(task)];
+    const SceneObject& object = *f.objects[index];
+    ObjectTriangles& m = f.made[index];
     m.triangles.clear();
     m.counts = {};
-    transformVertices(object.view, object.vertices);
+    transformVertices(view, object.vertices);
     for (const Face* face = object.faces; face; face = face->next) {
         PreparedTriangle triangle;
         if (setUpFace(*face, *f.colour, triangle, m.counts))
             m.triangles.push_back(triangle);
     }
-    sortIntoBands(m, f.reach[static_cast<std::size_t>(task)], f.bandRows);
+    sortIntoBands(m, f.reach[index], f.bandRows);
+}
+
+// Phase 1, one run of objects: each tested against the view, and each
+// visible one set up.
+void setUpRun(Frame& f, std::int32_t task)
+{
+    RunOfObjects& run = f.runs[static_cast<std::size_t>(task)];
+    run.visible.clear();
+    const double w = f.colour->width, h = f.colour->height;
+    const std::size_t first = static_cast<std::size_t>(task) * kRunObjects;
+    const std::size_t end = std::min(f.objects.size(), first + kRunObjects);
+    for (std::size_t i = first; i < end; ++i) {
+        const SceneObject& object = *f.objects[i];
+        Vec3 centre;
+        if (object.hidden || !isVisible(object, *f.camera, w, h, centre))
+            continue;
+        run.visible.push_back(static_cast<std::int32_t>(i));
+        setUpObject(f, i, viewOf(object, *f.camera, f.light, centre));
+    }
 }
 
 // Every triangle that reaches the band, drawn on its rows in list and face
@@ -173,25 +184,26 @@ void setUpObject(Frame& f, std::int32_t task)
 std::int64_t drawBand(Frame& f, std::int32_t band, const RowBand& rows)
 {
     std::int64_t drawn = 0;
-    for (const std::int32_t task : f.taskOf) {
-        const BandReach& r = f.reach[static_cast<std::size_t>(task)];
-        if (band < r.first || band > r.last)
-            continue;
-        // The next triangle is fetched while one is drawn: it may have been
-        // set up on another core.
-        const ObjectTriangles& m = f.made[static_cast<std::size_t>(task)];
-        const auto k = static_cast<std::size_t>(band - r.first);
-        const std::int32_t* next = m.binned.data() + m.bandStart[k];
-        const std::int32_t* end = m.binned.data() + m.bandStart[k + 1];
-        for (; next != end; ++next) {
-            if (next + 1 != end) {
-                const char* t = reinterpret_cast<const char*>(&m.triangles[static_cast<std::size_t>(next[1])]);
-                for (std::size_t line = 0; line < sizeof(PreparedTriangle); line += 64)
-                    __builtin_prefetch(t + line);
+    for (const RunOfObjects& run : f.runs)
+        for (const std::int32_t index : run.visible) {
+            const BandReach& r = f.reach[static_cast<std::size_t>(index)];
+            if (band < r.first || band > r.last)
+                continue;
+            // The next triangle is fetched while one is drawn: it may have
+            // been set up on another core.
+            const ObjectTriangles& m = f.made[static_cast<std::size_t>(index)];
+            const auto k = static_cast<std::size_t>(band - r.first);
+            const std::int32_t* next = m.binned.data() + m.bandStart[k];
+            const std::int32_t* end = m.binned.data() + m.bandStart[k + 1];
+            for (; next != end; ++next) {
+                if (next + 1 != end) {
+                    const char* t = reinterpret_cast<const char*>(&m.triangles[static_cast<std::size_t>(next[1])]);
+                    for (std::size_t line = 0; line < sizeof(PreparedTriangle); line += 64)
+                        __builtin_prefetch(t + line);
+                }
+                drawn += drawTriangle(m.triangles[static_cast<std::size_t>(*next)], *f.colour, rows);
             }
-            drawn += drawTriangle(m.triangles[static_cast<std::size_t>(*next)], *f.colour, rows);
         }
-    }
     return drawn;
 }
 
@@ -221,49 +233,28 @@ void finishBand(Frame& f, std::int32_t band, int thread)
 void runFrameTask(void* context, std::int32_t task, int thread)
 {
     Frame& f = *static_cast<Frame*>(context);
-    const auto objects = static_cast<std::int32_t>(f.visible.size());
-    if (task < objects)
-        setUpObject(f, task);
+    const auto runs = static_cast<std::int32_t>(f.runs.size());
+    if (task < runs)
+        setUpRun(f, task);
     else
-        finishBand(f, task - objects, thread);
+        finishBand(f, task - runs, thread);
 }
 
-// The visibility pass: the visible objects in list order, and the order
-// phase 1 sets them up in, by the bands their centres lie in from the top
-// down (a counting sort, so list order within a band). The threads' shares
-// of both phases then run from the top of the screen down alike: a thread
-// mostly draws the triangles it has set up itself, which are in its cache.
-void findVisible(Frame& f, const Scene& scene, const SceneObject& camera)
+// The scene's objects in list order, and room for what phase 1 makes of
+// them: the list is walked anew for every frame, since the scene may have
+// changed.
+void listObjects(Frame& f, Scene& scene)
 {
-    const PixelBuffer& colour = *f.colour;
-    const double w = colour.width, h = colour.height;
-    f.visible.clear();
+    f.objects.clear();
     if (scene.objectCount > 0)
-        f.visible.reserve(static_cast<std::size_t>(scene.objectCount));
-    for (const SceneObject* object = scene.objects; object; object = object->next) {
-        Vec3 c;
-        if (object->hidden || !isVisible(*object, camera, w, h, c))
-            continue;
-        // The centre's row, cut to the buffer's; one behind the eye counts
-        // as the middle.
-        double row = c.z > 0 ? h * 0.5 - w / c.z * c.y : h * 0.5;
-        row = row > 0 ? std::min(row, h - 1) : 0; // written so that NaN gives 0
-        const std::int32_t band = std::clamp(static_cast<std::int32_t>(std::lrint(row)) / f.bandRows, 0, f.bands - 1);
-        f.visible.push_back({object->vertices, object->faces, viewOf(*object, camera, f.light, c), band});
+        f.objects.reserve(static_cast<std::size_t>(scene.objectCount));
+    for (SceneObject* object = scene.objects; object; object = object->next)
+        f.objects.push_back(object);
+    if (f.made.size() < f.objects.size()) {
+        f.made.resize(f.objects.size());
+        f.reach.resize(f.objects.size());
     }
-
-    f.perBand.assign(static_cast<std::size_t>(f.bands) + 1, 0);
-    for (const VisibleObject& v : f.visible)
-        ++f.perBand[static_cast<std::size_t>(v.homeBand) + 1];
-    for (std::size_t k = 1; k < f.perBand.size(); ++k)
-        f.perBand[k] += f.perBand[k - 1];
-    f.setUpOrder.resize(f.visible.size());
-    f.taskOf.resize(f.visible.size());
-    for (std::size_t i = 0; i < f.visible.size(); ++i) {
-        const std::int32_t task = f.perBand[static_cast<std::size_t>(f.visible[i].homeBand)]++;
-        f.setUpOrder[static_cast<std::size_t>(task)] = static_cast<std::int32_t>(i);
-        f.taskOf[i] = task;
-    }
+    f.runs.resize((f.objects.size() + kRunObjects - 1) / kRunObjects);
 }
 
 // n / d rounded up, for positive d.
@@ -279,6 +270,7 @@ void drawFrameJob(Scene& scene, const SceneObject& camera, PixelBuffer& colour, 
         return;
     thread_local Frame f;
     f.colour = &colour;
+    f.camera = &camera;
     f.light = scene.lights->position;
     f.output = output;
     f.clearAfter = clearAfter;
@@ -299,31 +291,29 @@ void drawFrameJob(Scene& scene, const SceneObject& camera, PixelBuffer& colour, 
                                  divideUp(height, kMostOfEach)}));
     f.bands = static_cast<std::int32_t>(divideUp(height, f.bandRows));
 
-    // The visibility pass, while the workers wake up.
+    // The list of objects, while the workers wake up.
     if (team)
         wakeTeam(*team);
-    findVisible(f, scene, camera);
-    const auto objects = static_cast<std::int32_t>(f.visible.size());
-    if (f.made.size() < f.visible.size())
-        f.made.resize(f.visible.size());
-    f.reach.resize(f.visible.size());
+    listObjects(f, scene);
     if (f.counts.size() < static_cast<std::size_t>(threads))
         f.counts.resize(static_cast<std::size_t>(threads));
     std::fill(f.counts.begin(), f.counts.end(), ThreadCounts{});
 
-    const TeamJob job{runFrameTask, &f, objects + f.bands, objects};
-    if (team && objects <= kMostOfEach)
+    const auto runs = static_cast<std::int32_t>(f.runs.size());
+    const TeamJob job{runFrameTask, &f, runs + f.bands, runs};
+    if (team && runs <= kMostOfEach)
         runJob(*team, job);
     else
         runJobHere(job);
 
     if (stats) {
-        stats->objectsVisible += static_cast<std::int64_t>(f.visible.size());
-        for (std::size_t i = 0; i < f.visible.size(); ++i) {
-            const RenderStats& c = f.made[i].counts;
-            stats->facesSetUp += c.facesSetUp;
-            stats->facesRasterized += c.facesRasterized;
-        }
+        for (const RunOfObjects& run : f.runs)
+            for (const std::int32_t index : run.visible) {
+                const RenderStats& c = f.made[static_cast<std::size_t>(index)].counts;
+                ++stats->objectsVisible;
+                stats->facesSetUp += c.facesSetUp;
+                stats->facesRasterized += c.facesRasterized;
+            }
         for (const ThreadCounts& c : f.counts)
             stats->pixelsDrawn += c.pixelsDrawn;
     }

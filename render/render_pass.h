@@ -22,7 +22,7 @@ struct ThreadTeam;
 void renderScene(Scene& scene, const SceneObject& camera, PixelBuffer& colour, RenderStats* stats = nullptr);
 
 // The same frame, pixel for pixel, drawn by the threads of the team: they
-// take batches of objects to set up, then bands of rows to draw, in turn
+// take runs of objects to test and set up, then bands of rows to draw, in turn
 // (render_pass.cpp tells the phases). Returns when the frame is complete.
 void renderScene(Scene& scene, const SceneObject& camera, PixelBuffer& colour, ThreadTeam& team,
                  RenderStats* stats = nullptr);
