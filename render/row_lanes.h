@@ -4,8 +4,8 @@
 //
 // Each lane computes what the scalar setUpSpan in span.cpp computes for its
 // row, with the same double operations, limits and roundings, so the spans
-// are identical for every input. Included only by the units span_<set>.cpp,
-// after their set's lanes header and render/span_lanes.h; everything here has
+// are identical for every input. Included only by render/row_loop_lanes.cpp,
+// after a set's lanes header and render/span_lanes.h; everything here has
 // internal linkage (see render/lanes.h).
 #pragma once
 
