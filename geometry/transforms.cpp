@@ -4,10 +4,13 @@
 // where they are stored and at the named intermediate steps of a turn.
 #include "geometry/transforms.h"
 
+#include "runtime/bit_cast.h"
 #include "runtime/floating_point.h"
 #include "scene/scene.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace {
@@ -19,7 +22,7 @@ struct Turn {
     float sinZ, cosZ; // about z
 };
 
-Turn makeTurn(float ax, float ay, float az)
+Turn computeTurn(float ax, float ay, float az)
 {
     auto radians = [](float degrees) { return degrees / 180.0 * std::numbers::pi; };
     double rx = radians(ax);
@@ -28,6 +31,25 @@ Turn makeTurn(float ax, float ay, float az)
     return {roundToFloat(std::sin(rx)), roundToFloat(std::cos(rx)),
             roundToFloat(std::sin(ry)), roundToFloat(std::cos(ry)),
             roundToFloat(std::sin(rz)), roundToFloat(std::cos(rz))};
+}
+
+// The turn of the last angles asked for, kept: an update step turns every
+// object of the scene by the same angles, and their six sines and cosines
+// cost more than the rest of the turn. Angles are told apart by their bits
+// (-0 and 0 have sines of different signs; NaN is never equal to itself).
+Turn makeTurn(float ax, float ay, float az)
+{
+    struct Kept {
+        std::uint32_t angles[3];
+        Turn turn;
+        bool set;
+    };
+    thread_local Kept kept{};
+    const std::uint32_t angles[3] = {bitCast<std::uint32_t>(ax), bitCast<std::uint32_t>(ay),
+                                     bitCast<std::uint32_t>(az)};
+    if (!kept.set || !std::equal(angles, angles + 3, kept.angles))
+        kept = {{angles[0], angles[1], angles[2]}, computeTurn(ax, ay, az), true};
+    return kept.turn;
 }
 
 // A vector turned about the world axes: y first, then x, then z. The results
