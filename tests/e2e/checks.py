@@ -59,11 +59,15 @@ def idle_use(pid):
     """How much of a core a demo uses over three seconds, measured from half
     a second after the change that took it out of sight. Other programs on
     the machine make each wake-up cost more: above the limit, the three
-    seconds are measured once more and the lower figure counts (a demo that
-    draws uses ten times the limit)."""
+    seconds are measured up to twice more and the lowest figure counts (a
+    demo that draws uses ten times the limit)."""
     time.sleep(0.5)
     used = cores_used(pid, 3.0)
-    return min(used, cores_used(pid, 3.0)) if used > IDLE_LIMIT else used
+    for _ in range(2):
+        if used <= IDLE_LIMIT:
+            break
+        used = min(used, cores_used(pid, 3.0))
+    return used
 
 
 def children(pid):
