@@ -74,10 +74,14 @@ struct ObjectTriangles {
     RenderStats counts; // faces set up and rasterized
 };
 
-// The visible objects that one task of phase 1 found in its run, as
-// indices into the frame's list of objects, in list order.
+// What one task of phase 1 made of its run of objects: for its visible
+// objects, in list order, the bands each reaches and its triangles. Kept
+// by run, so that the triangles of a frame lie together in the storage of
+// the few objects a run shows at most, reused from frame to frame.
 struct RunOfObjects {
-    std::vector<std::int32_t> visible;
+    std::int32_t visible = 0;          // reach[0 .. visible - 1] and made[...] hold this frame's
+    std::vector<BandReach> reach;
+    std::vector<ObjectTriangles> made;
 };
 
 // What one thread counted, on a cache line of its own.
@@ -96,8 +100,6 @@ struct Frame {
     std::int32_t bandRows, bands;
     std::vector<SceneObject*> objects;   // the scene's, in list order
     std::vector<RunOfObjects> runs;      // phase 1's tasks
-    std::vector<BandReach> reach;        // by object, for the visible ones
-    std::vector<ObjectTriangles> made;   // by object, for the visible ones
     std::vector<ThreadCounts> counts;    // one per thread
 };
 
@@ -145,10 +147,9 @@ void sortIntoBands(ObjectTriangles& m, BandReach& reach, std::int32_t bandRows)
 }
 
 // A visible object's vertices, faces and bands.
-void setUpObject(Frame& f, std::size_t index, const ObjectView& view)
+void setUpObject(const Frame& f, const SceneObject& object, const ObjectView& view, ObjectTriangles& m,
+                 BandReach& reach)
 {
-    const SceneObject& object = *f.objects[index];
-    ObjectTriangles& m = f.made[index];
     m.triangles.clear();
     m.counts = {};
     transformVertices(view, object.vertices);
@@ -157,7 +158,7 @@ void setUpObject(Frame& f, std::size_t index, const ObjectView& view)
         if (setUpFace(*face, *f.colour, triangle, m.counts))
             m.triangles.push_back(triangle);
     }
-    sortIntoBands(m, f.reach[index], f.bandRows);
+    sortIntoBands(m, reach, f.bandRows);
 }
 
 // Phase 1, one run of objects: each tested against the view, and each
@@ -165,7 +166,7 @@ void setUpObject(Frame& f, std::size_t index, const ObjectView& view)
 void setUpRun(Frame& f, std::int32_t task)
 {
     RunOfObjects& run = f.runs[static_cast<std::size_t>(task)];
-    run.visible.clear();
+    run.visible = 0;
     const double w = f.colour->width, h = f.colour->height;
     const std::size_t first = static_cast<std::size_t>(task) * kRunObjects;
     const std::size_t end = std::min(f.objects.size(), first + kRunObjects);
@@ -174,8 +175,12 @@ void setUpRun(Frame& f, std::int32_t task)
         Vec3 centre;
         if (object.hidden || !isVisible(object, *f.camera, w, h, centre))
             continue;
-        run.visible.push_back(static_cast<std::int32_t>(i));
-        setUpObject(f, i, viewOf(object, *f.camera, f.light, centre));
+        const auto k = static_cast<std::size_t>(run.visible++);
+        if (run.made.size() <= k) {
+            run.made.resize(k + 1);
+            run.reach.resize(k + 1);
+        }
+        setUpObject(f, object, viewOf(object, *f.camera, f.light, centre), run.made[k], run.reach[k]);
     }
 }
 
@@ -185,13 +190,13 @@ std::int64_t drawBand(Frame& f, std::int32_t band, const RowBand& rows)
 {
     std::int64_t drawn = 0;
     for (const RunOfObjects& run : f.runs)
-        for (const std::int32_t index : run.visible) {
-            const BandReach& r = f.reach[static_cast<std::size_t>(index)];
+        for (std::size_t i = 0; i < static_cast<std::size_t>(run.visible); ++i) {
+            const BandReach& r = run.reach[i];
             if (band < r.first || band > r.last)
                 continue;
             // The next triangle is fetched while one is drawn: it may have
             // been set up on another core.
-            const ObjectTriangles& m = f.made[static_cast<std::size_t>(index)];
+            const ObjectTriangles& m = run.made[i];
             const auto k = static_cast<std::size_t>(band - r.first);
             const std::int32_t* next = m.binned.data() + m.bandStart[k];
             const std::int32_t* end = m.binned.data() + m.bandStart[k + 1];
@@ -240,7 +245,7 @@ void runFrameTask(void* context, std::int32_t task, int thread)
         finishBand(f, task - runs, thread);
 }
 
-// The scene's objects in list order, and room for what phase 1 makes of
+// The scene's objects in list order, and a run for each kRunObjects of
 // them: the list is walked anew for every frame, since the scene may have
 // changed.
 void listObjects(Frame& f, Scene& scene)
@@ -250,10 +255,6 @@ void listObjects(Frame& f, Scene& scene)
         f.objects.reserve(static_cast<std::size_t>(scene.objectCount));
     for (SceneObject* object = scene.objects; object; object = object->next)
         f.objects.push_back(object);
-    if (f.made.size() < f.objects.size()) {
-        f.made.resize(f.objects.size());
-        f.reach.resize(f.objects.size());
-    }
     f.runs.resize((f.objects.size() + kRunObjects - 1) / kRunObjects);
 }
 
@@ -308,8 +309,8 @@ void drawFrameJob(Scene& scene, const SceneObject& camera, PixelBuffer& colour, 
 
     if (stats) {
         for (const RunOfObjects& run : f.runs)
-            for (const std::int32_t index : run.visible) {
-                const RenderStats& c = f.made[static_cast<std::size_t>(index)].counts;
+            for (std::size_t i = 0; i < static_cast<std::size_t>(run.visible); ++i) {
+                const RenderStats& c = run.made[i].counts;
                 ++stats->objectsVisible;
                 stats->facesSetUp += c.facesSetUp;
                 stats->facesRasterized += c.facesRasterized;
