@@ -86,6 +86,20 @@ def children(pid):
     return found
 
 
+def unprivileged_runtime(workdir):
+    """A runtime folder in workdir for a compositor and its clients, and the
+    command prefix that runs them: as root, as the user nobody (compositors
+    refuse to run as root), who then owns workdir and the folder."""
+    runtime = os.path.join(workdir, "runtime")
+    os.mkdir(runtime, 0o700)
+    if os.getuid() != 0:
+        return runtime, []
+    for path in (workdir, runtime):
+        os.chown(path, 65534, 65534)
+    os.chmod(workdir, 0o755)
+    return runtime, ["setpriv", "--reuid", "65534", "--regid", "65534", "--clear-groups"]
+
+
 def prepare_x11_socket_folder():
     """As root, makes /tmp/.X11-unix what X servers expect before a
     compositor run by another user starts Xwayland: root's, and writable by

@@ -25,7 +25,8 @@ import sys
 import tempfile
 import time
 
-from checks import check, children, end_process, prepare_x11_socket_folder, report, wait_for
+from checks import (check, children, end_process, prepare_x11_socket_folder, report, unprivileged_runtime,
+                    wait_for)
 from display_sway import Demo
 
 SKIP = 77
@@ -40,14 +41,7 @@ class Mutter:
 
     def __init__(self, workdir):
         self.workdir = workdir
-        self.runtime = os.path.join(workdir, "runtime")
-        os.mkdir(self.runtime, 0o700)
-        self.as_user = []
-        if os.getuid() == 0:
-            for path in (workdir, self.runtime):
-                os.chown(path, 65534, 65534)
-            os.chmod(workdir, 0o755)
-            self.as_user = ["setpriv", "--reuid", "65534", "--regid", "65534", "--clear-groups"]
+        self.runtime, self.as_user = unprivileged_runtime(workdir)
         prepare_x11_socket_folder()
         ready = os.path.join(self.runtime, "ready")
         # mutter runs the command once it serves clients, with no input, and

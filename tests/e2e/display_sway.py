@@ -23,7 +23,7 @@ import tempfile
 import time
 
 from checks import (IDLE_LIMIT, check, children, end_process, idle_use, prepare_x11_socket_folder,
-                    read_terminal, report, wait_for)
+                    read_terminal, report, unprivileged_runtime, wait_for)
 
 SKIP = 77
 
@@ -33,14 +33,7 @@ class Sway:
 
     def __init__(self, workdir):
         self.workdir = workdir
-        self.runtime = os.path.join(workdir, "runtime")
-        os.mkdir(self.runtime, 0o700)
-        self.as_user = []
-        if os.getuid() == 0:
-            for path in (workdir, self.runtime):
-                os.chown(path, 65534, 65534)
-            os.chmod(workdir, 0o755)
-            self.as_user = ["setpriv", "--reuid", "65534", "--regid", "65534", "--clear-groups"]
+        self.runtime, self.as_user = unprivileged_runtime(workdir)
         ready = os.path.join(self.runtime, "ready")
         config = os.path.join(workdir, "config")
         with open(config, "w") as f:
