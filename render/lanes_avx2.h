@@ -11,9 +11,11 @@
 namespace {
 
 struct Avx2Lanes {
-    // A step's two registers of doubles cost more than up to three pixels
-    // alone (tessik-bench --profile: 17 against 12 ns a row).
-    static constexpr int kShortSpan = 3;
+    // Drawn alone on clear buffers (tessik-bench --profile), up to three
+    // pixels cost less one at a time than in a step's two registers of
+    // doubles (12 against 17 ns a row); in the demo's frames, every span in
+    // lanes draws one thread's frame in 0.95 to 0.97 of the time.
+    static constexpr int kShortSpan = 0;
     static constexpr int kPixels = 8;
     using Ints = std::int32_t __attribute__((vector_size(32)));
     using Words = std::uint32_t __attribute__((vector_size(32)));

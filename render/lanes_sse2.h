@@ -11,9 +11,11 @@
 namespace {
 
 struct Sse2Lanes {
-    // A step's two pairs of doubles cost more than up to three pixels alone
-    // (tessik-bench --profile: 16 against 12 ns a row).
-    static constexpr int kShortSpan = 3;
+    // Drawn alone on clear buffers (tessik-bench --profile), up to three
+    // pixels cost less one at a time than in a step's two pairs of doubles
+    // (12 against 16 ns a row); in the demo's frames, every span in lanes
+    // draws one thread's frame in 0.96 to 0.98 of the time.
+    static constexpr int kShortSpan = 0;
     static constexpr int kPixels = 4;
     using Ints = std::int32_t __attribute__((vector_size(16)));
     using Words = std::uint32_t __attribute__((vector_size(16)));
