@@ -1,5 +1,6 @@
-// The lane primitives in AVX-512F: eight pixels a step, their doubles in one
-// register, partial steps through mask registers (render/lanes.h).
+// The lane primitives in AVX-512F and AVX-512VL: eight pixels a step, their
+// doubles in one register, partial steps through mask registers
+// (render/lanes.h).
 #pragma once
 
 #include "render/lanes.h"
@@ -31,10 +32,10 @@ struct Avx512Lanes {
     static Doubles broadcast(double d) { return (Doubles)_mm512_set1_pd(d); }
     static Doubles offsets() { return Doubles{0, 1, 2, 3, 4, 5, 6, 7}; }
 
-    // Lanes 0 .. count - 1 of a 16-lane mask: the 32-bit lanes live in the
-    // lower half of a 512-bit register, so that the masked moves of
-    // AVX-512F itself serve.
-    static __mmask16 firstLanes(int count) { return static_cast<__mmask16>((1u << count) - 1); }
+    // Lanes 0 .. count - 1. The masked moves below are AVX-512VL's, 32 bytes
+    // wide as the cells of a step: moves of 64 bytes with their upper half
+    // masked off drew the demo's frames 5 to 8 % more slowly.
+    static __mmask8 firstLanes(int count) { return static_cast<__mmask8>((1u << count) - 1); }
 
     // A masked-off lane is neither read nor written, and cannot fault.
     static Words load(const std::uint32_t* cells, int count)
@@ -43,7 +44,7 @@ struct Avx512Lanes {
         if (count == kPixels)
             __builtin_memcpy(&w, cells, sizeof w);
         else
-            w = (Words)_mm512_castsi512_si256(_mm512_maskz_loadu_epi32(firstLanes(count), cells));
+            w = (Words)_mm256_maskz_loadu_epi32(firstLanes(count), cells);
         return w;
     }
 
@@ -52,13 +53,13 @@ struct Avx512Lanes {
         if (count == kPixels)
             __builtin_memcpy(cells, &w, sizeof w);
         else
-            _mm512_mask_storeu_epi32(cells, firstLanes(count), _mm512_castsi256_si512((__m256i)w));
+            _mm256_mask_storeu_epi32(cells, firstLanes(count), (__m256i)w);
     }
 
     // Only the lanes whose bit is set are written.
     static void storeWhere(std::uint32_t* cells, Words w, int bits, int)
     {
-        _mm512_mask_storeu_epi32(cells, static_cast<__mmask16>(bits), _mm512_castsi256_si512((__m256i)w));
+        _mm256_mask_storeu_epi32(cells, static_cast<__mmask8>(bits), (__m256i)w);
     }
 
     static Doubles widen(Words w) { return (Doubles)_mm512_cvtps_pd((__m256)w); }
@@ -76,7 +77,7 @@ struct Avx512Lanes {
 
     static int countBits(int bits) { return _mm_popcnt_u32(static_cast<unsigned>(bits)); }
 
-    // Every CPU with AVX-512F has AVX2 and its gathers of eight lanes.
+    // Every CPU with AVX-512 has AVX2 and its gathers of eight lanes.
     static Words gather(const std::uint32_t* texels, Words index) { return Avx2Lanes::gather(texels, index); }
     static Words gatherFloats(const float* values, Words index) { return Avx2Lanes::gatherFloats(values, index); }
 

@@ -26,7 +26,8 @@ constexpr InstructionSet kSets[] = {
          // libgcc's check covers the system too: it asks whether the
          // system saves the mask and 512-bit registers.
          __builtin_cpu_init();
-         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("popcnt");
+         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                __builtin_cpu_supports("popcnt");
      }},
 };
 #elif defined(__aarch64__)
