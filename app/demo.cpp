@@ -12,8 +12,20 @@
 #include "scene/demo_scene.h"
 #include "scene/scene.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
+
+std::int32_t restMilliseconds(double seconds)
+{
+    // Rounded up: a rest of 0 ms repeated through the step's last
+    // millisecond would be a spin.
+    const double milliseconds = std::ceil(seconds * 1000.0);
+    if (!(milliseconds > 1.0))
+        return 1;
+    return static_cast<std::int32_t>(std::lrint(std::min(milliseconds, std::ceil(kUpdateStep * 1000.0))));
+}
 
 void runDemo(const DemoServices& services)
 {
@@ -40,9 +52,10 @@ void runDemo(const DemoServices& services)
             continue;
         }
 
-        // A frame that would not be shown is not drawn: minimised or behind
-        // other windows, the demo leaves the cores alone, yet keeps time
-        // and still reads keys. The display's close and loss end the loop.
+        // A frame that would not be shown is not drawn: out of sight, the
+        // demo sleeps until the display has news or the next step falls
+        // due, so it keeps time and reads a key at least once a step. The
+        // display's close and loss end the loop.
         const DisplayPoll poll = services.pollDisplay();
         if (poll == DisplayPoll::quit) {
             services.closeDisplay();
@@ -65,6 +78,8 @@ void runDemo(const DemoServices& services)
             services.drawFrame(*colour, locked ? &output : nullptr);
             if (locked)
                 services.presentDisplay();
+        } else {
+            services.restDisplay(restMilliseconds(nextUpdate - now));
         }
 
         std::string key = services.readKey();
@@ -87,6 +102,7 @@ void runDemo()
     services.clock = timerSeconds;
     services.openDisplay = openDisplay;
     services.pollDisplay = pollDisplay;
+    services.restDisplay = restDisplay;
     services.lockDisplay = [](FrameOutput& output) {
         LockedBackBuffer locked;
         if (lockBackBuffer(locked) == 0)

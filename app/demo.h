@@ -15,9 +15,11 @@
 struct DemoServices {
     std::function<double()> clock;
     std::function<std::int32_t(const char* title, std::int32_t width, std::int32_t height)> openDisplay;
-    // What the display asks of the loop: draw, idle (it has waited a
-    // moment), quit or end for a lost connection.
+    // What the display asks of the loop: draw, rest (nobody would see the
+    // frame), quit or end for a lost connection.
     std::function<DisplayPoll()> pollDisplay = [] { return DisplayPoll::shown; };
+    // Sleeps until the display has news or the milliseconds have passed.
+    std::function<void(std::int32_t milliseconds)> restDisplay = [](std::int32_t) {};
     // Locks the display's back buffer for the next frame: 1 and where its
     // rows go, or 0 when it cannot be locked (the frame is not shown).
     std::function<std::int32_t(FrameOutput& output)> lockDisplay;
@@ -39,10 +41,14 @@ struct DemoServices {
 // Creates the buffers, opens the display (ending the program with -1 when it
 // cannot), builds the scene and camera, then runs update steps on the clock
 // and draws frames between them until Esc is read or the window is closed;
-// while the display shows no frames, the loop waits in pollDisplay instead
-// of drawing. Returns after Esc or a close, with the display closed; a lost
+// while the display shows no frames, the loop draws none and rests in
+// restDisplay until the display has news or the next step falls due. Returns after Esc or a close, with the display closed; a lost
 // display ends the program with 1 at once. runDemo() draws, converts and clears every
 // frame with one thread per usable CPU, in one job per frame; update steps,
 // the frame loop and the display stay on the calling thread.
 void runDemo();
 void runDemo(const DemoServices& services);
+
+// How long the loop rests, out of sight, when the next step falls due in
+// `seconds`: whole milliseconds, rounded up, at least 1 and at most a step.
+std::int32_t restMilliseconds(double seconds);

@@ -96,11 +96,17 @@ DisplayPoll canvasPoll()
     case 2:
         return DisplayPoll::quit;
     case 1:
-        emscripten_sleep(1); // hidden pages run their timers seldom: the loop rests
         return DisplayPoll::hidden;
     default:
         return DisplayPoll::shown;
     }
+}
+
+// The browser handles the page's events while the program sleeps; the keys
+// they queue are taken at the next poll.
+void canvasRest(std::int32_t milliseconds)
+{
+    emscripten_sleep(milliseconds > 0 ? static_cast<unsigned>(milliseconds) : 0u);
 }
 
 std::int32_t canvasLock(LockedBackBuffer& locked)
@@ -129,6 +135,6 @@ void canvasClose()
 
 const DisplayBackend& canvasDisplay()
 {
-    static const DisplayBackend backend{"canvas", canvasOpen, canvasPoll, canvasLock, canvasPresent, canvasClose};
+    static const DisplayBackend backend{"canvas", canvasOpen, canvasPoll, canvasRest, canvasLock, canvasPresent, canvasClose};
     return backend;
 }

@@ -58,6 +58,11 @@ DisplayPoll pollDisplay()
     return displayBackend().poll();
 }
 
+void restDisplay(std::int32_t milliseconds)
+{
+    displayBackend().rest(milliseconds);
+}
+
 std::int32_t lockBackBuffer(LockedBackBuffer& locked)
 {
     return displayBackend().lock(locked);

@@ -10,8 +10,8 @@
 // What the display tells the frame loop when asked, once per pass of its loop.
 enum class DisplayPoll {
     shown,  // the next frame would be seen: draw it, lock the back buffer, present it
-    hidden, // nobody would see it (minimised, hidden, without the focus); the
-            // display has waited about 1 ms, so that an idle loop sleeps
+    hidden, // nobody would see it (minimised, hidden, without the focus, on a
+            // workspace or output nobody looks at): draw nothing, rest (restDisplay)
     quit,   // the user closed the window: the loop closes the display and ends with 0
     lost,   // the connection to the display is gone: the loop ends the program with 1
 };
@@ -40,6 +40,10 @@ struct DisplayBackend {
     // Handles the pending events and tells the frame loop what to do next.
     // A quit or a lost connection is told again at every call until closed.
     DisplayPoll (*poll)();
+    // Sleeps until the window has news (an event for the next poll) or
+    // `milliseconds` have passed, whichever comes first: where the frame loop
+    // waits while nobody would see its frames.
+    void (*rest)(std::int32_t milliseconds);
     // Locks the back buffer: 1, or 0 when it cannot be locked now (the
     // frame is not shown).
     std::int32_t (*lock)(LockedBackBuffer& locked);
@@ -63,6 +67,7 @@ void useDisplayBackend(const DisplayBackend& backend);
 // The frame loop's calls, on the backend in use.
 std::int32_t openDisplay(const char* title, std::int32_t width, std::int32_t height);
 DisplayPoll pollDisplay();
+void restDisplay(std::int32_t milliseconds);
 std::int32_t lockBackBuffer(LockedBackBuffer& locked);
 std::int32_t presentBackBuffer();
 void closeDisplay();

@@ -3,7 +3,9 @@
 // tools and tests that run the frame loop's display calls without a screen.
 #include "display/display.h"
 
+#include <chrono>
 #include <cstddef>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -33,6 +35,12 @@ DisplayPoll poll()
     return DisplayPoll::shown;
 }
 
+// Nothing ever happens to a display that is not there.
+void rest(std::int32_t milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
 std::int32_t lock(LockedBackBuffer& locked)
 {
     NullState& s = state();
@@ -54,6 +62,6 @@ void close()
 
 const DisplayBackend& nullDisplay()
 {
-    static const DisplayBackend backend{"null", open, poll, lock, present, close};
+    static const DisplayBackend backend{"null", open, poll, rest, lock, present, close};
     return backend;
 }

@@ -38,6 +38,9 @@ bool pipeSignalIgnored = false;
 // can be reached, so they count only when asked for by name.
 constexpr std::string_view kHeadlessDrivers[] = {"offscreen", "dummy", "evdev"};
 
+constexpr Uint32 kMouseEvents[] = {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,
+                                   SDL_MOUSEWHEEL};
+
 bool sameName(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && SDL_strncasecmp(a.data(), b.data(), a.size()) == 0;
@@ -167,15 +170,21 @@ void handleWindowEvent(const SDL_WindowEvent& event)
     }
 }
 
+// Whether the connection to the display server is known to be gone.
+// A connection that broke while the last frame was presented may leave
+// events queued. libdecor, which SDL lets dispatch first, then waits for
+// ever for the queue to empty, at full speed: nothing may be pumped.
+bool connectionGone()
+{
+    if (!display.connectionLost && waylandConnectionFailed())
+        display.connectionLost = true;
+    return display.connectionLost;
+}
+
 void pumpEvents()
 {
-    // A connection that broke while the last frame was presented may leave
-    // events queued. libdecor, which SDL lets dispatch first, then waits
-    // for ever for the queue to empty, at full speed: nothing is pumped.
-    if (display.connectionLost || waylandConnectionFailed()) {
-        display.connectionLost = true;
+    if (connectionGone())
         return;
-    }
     SDL_Event event;
     while (SDL_PollEvent(&event))
         displayWindowProc(event);
@@ -221,6 +230,10 @@ std::int32_t openDisplayWith(const char* title, std::int32_t width, std::int32_t
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return 0;
     display.videoStarted = true;
+    // The demo has no use for the mouse: its events are dropped as they
+    // come, so that a mouse moving over a window nobody sees wakes nobody.
+    for (Uint32 type : kMouseEvents)
+        SDL_EventState(type, SDL_IGNORE);
 
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!countsAsDisplay(driver, SDL_GetHint(SDL_HINT_VIDEODRIVER)))
@@ -295,8 +308,19 @@ DisplayPoll poll()
         return DisplayPoll::quit;
     if (showsFrames(display, SDL_GetTicks()))
         return DisplayPoll::shown;
-    SDL_Delay(1);
     return DisplayPoll::hidden;
+}
+
+// Waits on the window system's connection: the process sleeps until an
+// event comes or the time is up. A Wayland frame callback comes as no event
+// of SDL's: it is handled inside the wait, and the next poll sees it.
+void rest(std::int32_t milliseconds)
+{
+    if (connectionGone())
+        return;
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, milliseconds))
+        displayWindowProc(event);
 }
 
 std::int32_t lock(LockedBackBuffer& locked)
@@ -350,7 +374,7 @@ void close()
 
 const DisplayBackend& sdl2Display()
 {
-    static const DisplayBackend backend{"sdl2", open, poll, lock, present, close};
+    static const DisplayBackend backend{"sdl2", open, poll, rest, lock, present, close};
     return backend;
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <string>
 #include <vector>
@@ -59,8 +60,13 @@ struct FakeDemo {
             if (!polls.empty())
                 polls.pop_front();
             if (poll == DisplayPoll::hidden)
-                log.push_back("idle");
+                log.push_back("hidden");
             return poll;
+        };
+        // As a rest with no news from the display: the time passes.
+        s.restDisplay = [this](std::int32_t milliseconds) {
+            log.push_back("rest " + std::to_string(milliseconds));
+            now += milliseconds / 1000.0;
         };
         s.closeDisplay = [this] {
             log.push_back("close");
@@ -164,19 +170,34 @@ TEST(FrameLoop, OnlyTheOneCharacterEscQuits)
     EXPECT_EQ(demo.closes, 1);
 }
 
-// Minimised, the loop draws nothing, yet keeps time and reads keys: Esc
-// still ends it.
-TEST(FrameLoop, NoFrameIsDrawnWhileTheDisplayShowsNone)
+// Out of sight, the loop draws nothing and rests until the next step falls
+// due, rounded up to whole milliseconds, so it keeps time and reads a key
+// after every rest: Esc still ends it.
+TEST(FrameLoop, OutOfSightTheLoopRestsUntilEachStepFallsDueAndStillReadsKeys)
 {
     FakeDemo demo;
     const auto shown = DisplayPoll::shown, hidden = DisplayPoll::hidden;
-    demo.polls = {shown, hidden, hidden, shown, hidden};
-    demo.frameTimes = {1.5};
-    demo.keys = {"", "", "", ""};
+    demo.polls = {shown, hidden, hidden, hidden, shown, hidden};
+    // The first frame ends half a step (8.335 ms) after the start.
+    demo.frameTimes = {0.5};
+    demo.keys = {"", "", "", "", ""};
     runDemo(demo.services());
-    const std::vector<std::string> idle = {"idle", "key"};
-    EXPECT_EQ(demo.log, join({{"open Tessik 640x480", "build"}, frame(), {"step"}, idle, idle, frame(),
-                              idle, {"close"}}));
+    EXPECT_EQ(demo.log, join({{"open Tessik 640x480", "build"}, frame(),
+                              {"hidden", "rest 9", "key", "step"},
+                              {"hidden", "rest 17", "key", "step"},
+                              {"hidden", "rest 16", "key", "step"}, frame(),
+                              {"hidden", "rest 17", "key", "close"}}));
+}
+
+TEST(FrameLoop, RestsAreWholeMillisecondsRoundedUpAndAtMostAStep)
+{
+    const struct {
+        double seconds;
+        std::int32_t milliseconds;
+    } cases[] = {{0.0, 1}, {-0.004, 1}, {0.0000001, 1}, {0.001, 1}, {0.0010001, 2},
+                 {0.0125, 13}, {kUpdateStep, 17}, {0.5, 17}, {std::nan(""), 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(restMilliseconds(c.seconds), c.milliseconds) << c.seconds << " s";
 }
 
 // A back buffer that cannot be locked drops that frame: drawn and cleared,
@@ -211,7 +232,8 @@ TEST(FrameLoop, AClosedWindowEndsTheLoopAndALostDisplayEndsTheProgramWithOne)
     } catch (const ProgramEnded& ended) {
         EXPECT_EQ(ended.status, 1);
     }
-    EXPECT_EQ(lost.log, join({{"open Tessik 640x480", "build"}, frame(), {"idle", "key", "end at once 1"}}));
+    EXPECT_EQ(lost.log, join({{"open Tessik 640x480", "build"}, frame(),
+                              {"hidden", "rest 17", "key", "step", "end at once 1"}}));
     EXPECT_EQ(lost.closes, 0);
 }
 

@@ -246,19 +246,31 @@ TEST_F(Display, FramesAreSkippedWhileTheWindowCannotBeSeen)
             SCOPED_TRACE(testing::Message() << "inactive " << inactive << ", active " << active);
             pushWindowEvent(inactive);
             pushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
-            Uint32 start = SDL_GetTicks();
             EXPECT_EQ(presentFrame(second.data()), 1);
-            EXPECT_GE(SDL_GetTicks() - start, 1u); // it sleeps instead
             EXPECT_EQ(displayState().appActive, 0);
             EXPECT_TRUE(showsCell(shownFrame()[5], first[5], 8, 8, 8));
 
+            // A rest ends at the window's news, not at its time.
             pushWindowEvent(active);
-            presentFrame(second.data());
+            Uint32 start = SDL_GetTicks();
+            restDisplay(5000);
+            EXPECT_LT(SDL_GetTicks() - start, 5000u);
             EXPECT_EQ(displayState().appActive, 1);
+            presentFrame(second.data());
             EXPECT_TRUE(showsCell(shownFrame()[5], second[5], 8, 8, 8));
             presentFrame(first.data());
         }
     }
+}
+
+// With no news from the window, a rest sleeps its time.
+TEST_F(Display, ARestWithoutEventsLastsItsTime)
+{
+    ASSERT_EQ(openDisplayWith("Tessik", kWidth, kHeight, windowed(kBackBufferFormats)), 1);
+    pollDisplay(); // handles what opening the window queued
+    Uint32 start = SDL_GetTicks();
+    restDisplay(30);
+    EXPECT_GE(SDL_GetTicks() - start, 30u);
 }
 
 // A compositor may map the window, and give it the focus, only once it has

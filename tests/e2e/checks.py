@@ -35,9 +35,15 @@ def wait_for(condition, seconds):
 
 
 def cpu_seconds(pid):
-    """The processor time a process has used so far, all its threads."""
-    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    """The processor time a process has used so far, all its threads, to
+    the nanosecond (the scheduler's own account, /proc/PID/task/*/schedstat)."""
+    used = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            used += int(open(f"/proc/{pid}/task/{task}/schedstat").read().split()[0])
+        except (OSError, IndexError, ValueError):
+            pass # a thread that ended meanwhile
+    return used / 1e9
 
 
 def cores_used(pid, seconds):
@@ -47,26 +53,25 @@ def cores_used(pid, seconds):
     return (cpu_seconds(pid) - used) / (time.monotonic() - start)
 
 
-# What a demo out of sight may use: the display's idle loop wakes up every
-# millisecond to handle its window's events. A sanitized build names a
-# higher limit (TESSIK_IDLE_LIMIT): its instrumented wake-ups cost several
-# times what the program's own do, while a demo that draws still uses ten
-# times the program's limit.
-IDLE_LIMIT = float(os.environ.get("TESSIK_IDLE_LIMIT", "0.05"))
+# What a demo out of sight may use, as a fraction of a core. Out of sight it
+# wakes once an update step, 60 times a second, to move the scene and read a
+# key: well under 1 % of a core in the normal build, a third of this limit.
+# A sanitized build names its own (TESSIK_IDLE_LIMIT): its instrumented
+# wake-ups cost several times as much. A demo that draws uses a whole core
+# or more.
+IDLE_LIMIT = float(os.environ.get("TESSIK_IDLE_LIMIT", "0.03"))
 
 
-def idle_use(pid):
-    """How much of a core a demo uses over three seconds, measured from half
-    a second after the change that took it out of sight. Other programs on
-    the machine make each wake-up cost more: above the limit, the three
-    seconds are measured up to twice more and the lowest figure counts (a
-    demo that draws uses ten times the limit)."""
+def idle_use(pid, what):
+    """How much of a core a demo uses over four seconds, from half a second
+    after the change that took it out of sight (a Wayland compositor tells
+    that it is unseen only by sending it nothing for a quarter of a second),
+    printed and checked against the limit. Returns the figure."""
     time.sleep(0.5)
-    used = cores_used(pid, 3.0)
-    for _ in range(2):
-        if used <= IDLE_LIMIT:
-            break
-        used = min(used, cores_used(pid, 3.0))
+    used = cores_used(pid, 4.0)
+    print(f"{what}: {used * 100:.2f} % of a core (limit {IDLE_LIMIT * 100:.1f} %)")
+    check(used <= IDLE_LIMIT, f"{what}: the demo uses {used * 100:.2f} % of a core, over the limit "
+                              f"of {IDLE_LIMIT * 100:.1f} %")
     return used
 
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The demo on a real X server: full screen, Esc from the window and from a
 pipe, a window-close request, no display at all, a 16-bit and a wide screen;
-under a window manager (openbox) Esc, Alt+F4, minimising and restoring; under
-openbox and icewm, another window taking the focus and giving it back; the
+under a window manager (openbox) Esc and Alt+F4; under openbox and icewm,
+out of sight (another window focused, the window minimised) and back; the
 server or the window manager ending the connection; and the first frame
 exactly as the converter makes it on 16- and 15-bit screens.
 
@@ -11,7 +11,7 @@ Usage: display_x11.py PATH-TO-TESSIK CASE [--close-helper PATH] [--expect-scene]
 
 CASE is one of: screen (640 x 480, 24 bits), depth16 (640 x 480, 16 bits),
 wide (1280 x 720), pipe, close, no-display, window-manager, lost-server,
-focus-openbox, focus-icewm, exact16, exact15. Each case starts its own Xvfb on
+out-of-sight-openbox, out-of-sight-icewm, exact16, exact15. Each case starts its own Xvfb on
 a display number of its own (-displayfd), so cases run side by side. With
 --expect-scene the screenshot must show the scene; without it, only that the
 window covers the screen. Exits 77 (skipped) when Xvfb, or the case's window
@@ -25,8 +25,7 @@ import sys
 import tempfile
 import time
 
-from checks import (IDLE_LIMIT, check, cores_used, end_process, failures, idle_use, report,
-                    wait_for)
+from checks import check, end_process, failures, idle_use, report, wait_for
 
 SKIP = 77
 FRAME_WIDTH, FRAME_HEIGHT = 640, 480
@@ -278,32 +277,39 @@ def case_window_manager(tessik, expect_scene):
         run(["xdotool", "key", "alt+F4"], server.env())
         ends_with(demo, 0, 2, "Alt+F4 under openbox")
 
-        # Minimised, it draws nothing and leaves the cores alone; restored,
-        # it shows frames again.
-        demo, window = start_demo(tessik, server)
-        if window is None:
-            return
-        run(["xdotool", "windowminimize", window], server.env())
-        check(wait_for(lambda: map_state(server, window) == "IsUnMapped", 5), "the window was not minimised")
-        used = cores_used(demo.pid, 1.0)
-        print(f"minimised: {used * 100:.0f} % of a core")
-        check(used <= 0.5, f"minimised, the demo uses {used * 100:.0f} % of a core")
-        run(["xdotool", "windowactivate", window], server.env())
-        check(wait_for(lambda: map_state(server, window) == "IsViewable", 5), "the window was not restored")
-        first = screenshot(server)
-        check(wait_for(lambda: screenshot(server) != first, 5), "restored, the demo shows no new frames")
-        check_screen(server, window, expect_scene)
-        run(["xdotool", "key", "Escape"], server.env())
-        ends_with(demo, 0, 2, "Esc after restoring")
+
+def moving_mouse(server, x, y):
+    """A pointer that wanders over the screen near (x, y) for five seconds,
+    fifty moves a second, as a user's hand passing over a window."""
+    moves = []
+    for i in range(250):
+        moves += ["mousemove", str(x + (i * 7) % 100), str(y + (i * 3) % 60), "sleep", "0.02"]
+    return subprocess.Popen(["xdotool"] + moves, env=server.env(),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def case_focus(tessik, manager):
-    """Another window takes the focus: the demo draws nothing and leaves the
-    cores alone, also when the window manager then exposes it (icewm raises
-    its taskbar over it); given the focus back, it draws again."""
+def shows_new_frames(server, what):
+    first = screenshot(server)
+    check(wait_for(lambda: screenshot(server) != first, 5), f"{what}: the demo shows no new frames")
+
+
+def minimise(server, window, what):
+    run(["xdotool", "windowminimize", window], server.env())
+    check(wait_for(lambda: map_state(server, window) == "IsUnMapped", 5), f"{what}: the window was not minimised")
+
+
+def case_out_of_sight(tessik, manager):
+    """Out of sight the demo draws nothing and leaves the cores alone: with
+    another window focused, also when the window manager then exposes it
+    (icewm raises its taskbar over it) and while the mouse passes over it,
+    and minimised. Focused again, or restored, it draws again at once, and
+    Esc from a pipe ends it while it is minimised."""
     with Xvfb(24, manager=manager) as server:
-        demo, window = start_demo(tessik, server)
+        read_end, write_end = os.pipe()
+        demo, window = start_demo(tessik, server, stdin=read_end)
+        os.close(read_end)
         if window is None:
+            os.close(write_end)
             return
         other = subprocess.Popen(["xev", "-name", "Other"], env=server.env(),
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -313,18 +319,28 @@ def case_focus(tessik, manager):
             if other_window is None:
                 return
             run(["xdotool", "windowfocus", "--sync", other_window], server.env())
-            used = idle_use(demo.pid)
-            print(f"{manager}: another window focused: {used * 100:.1f} % of a core")
-            check(used <= IDLE_LIMIT,
-                  f"{manager}: another window focused, the demo uses {used * 100:.1f} % of a core")
+            idle_use(demo.pid, f"{manager}: another window focused")
+            mouse = moving_mouse(server, server.width // 2, server.height // 2)
+            idle_use(demo.pid, f"{manager}: another window focused, the mouse over the demo")
+            end_process(mouse)
             run(["xdotool", "windowactivate", "--sync", window], server.env())
-            first = screenshot(server)
-            check(wait_for(lambda: screenshot(server) != first, 5),
-                  f"{manager}: focused again, the demo shows no new frames")
+            shows_new_frames(server, f"{manager}: focused again")
         finally:
             end_process(other)
-        run(["xdotool", "key", "Escape"], server.env())
-        ends_with(demo, 0, 2, f"Esc under {manager}")
+
+        minimise(server, window, manager)
+        idle_use(demo.pid, f"{manager}: minimised")
+        run(["xdotool", "windowactivate", window], server.env())
+        check(wait_for(lambda: map_state(server, window) == "IsViewable", 5),
+              f"{manager}: the window was not restored")
+        shows_new_frames(server, f"{manager}: restored")
+        check_screen(server, window, True)
+
+        minimise(server, window, manager)
+        time.sleep(0.5)
+        os.write(write_end, b"\x1b")
+        ends_with(demo, 0, 1.0, f"{manager}: Esc through a pipe while minimised")
+        os.close(write_end)
 
 
 def case_lost_server(tessik):
@@ -428,8 +444,8 @@ def main():
             case_window_manager(tessik, expect_scene)
         elif case == "lost-server":
             case_lost_server(tessik)
-        elif case in ("focus-openbox", "focus-icewm"):
-            case_focus(tessik, case.split("-")[1])
+        elif case in ("out-of-sight-openbox", "out-of-sight-icewm"):
+            case_out_of_sight(tessik, case.rsplit("-", 1)[1])
         elif case in ("exact16", "exact15"):
             case_exact(first_frame_helper, bench, int(case[-2:]))
         else:
