@@ -1,5 +1,6 @@
 """What the end-to-end scripts share: failed checks collected as they come,
-the closing report, and waiting for a sign of readiness."""
+the closing report, waiting for a sign of readiness, the processor time a
+process uses, and processes and terminals watched and ended."""
 import os
 import select
 import subprocess
@@ -89,32 +90,6 @@ def children(pid):
         if int(rest.split()[1]) == pid:
             found.append((int(entry), name))
     return found
-
-
-def unprivileged_runtime(workdir):
-    """A runtime folder in workdir for a compositor and its clients, and the
-    command prefix that runs them: as root, as the user nobody (compositors
-    refuse to run as root), who then owns workdir and the folder."""
-    runtime = os.path.join(workdir, "runtime")
-    os.mkdir(runtime, 0o700)
-    if os.getuid() != 0:
-        return runtime, []
-    for path in (workdir, runtime):
-        os.chown(path, 65534, 65534)
-    os.chmod(workdir, 0o755)
-    return runtime, ["setpriv", "--reuid", "65534", "--regid", "65534", "--clear-groups"]
-
-
-def prepare_x11_socket_folder():
-    """As root, makes /tmp/.X11-unix what X servers expect before a
-    compositor run by another user starts Xwayland: root's, and writable by
-    all with the sticky bit. Else the first such compositor makes it its
-    user's own, and the next one, or mutter in any case, refuses it."""
-    if os.getuid() != 0:
-        return
-    os.makedirs("/tmp/.X11-unix", exist_ok=True)
-    os.chown("/tmp/.X11-unix", 0, 0)
-    os.chmod("/tmp/.X11-unix", 0o1777)
 
 
 def end_process(process):

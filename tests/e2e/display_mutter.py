@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """The demo under mutter, GNOME's compositor, headless, natively on Wayland
 and through Xwayland: the window becomes full screen and activated and frames
-reach it, the compositor's close (Alt+F4) ends the demo with 0, and mutter
-killed ends it with 1 within a second, the terminal's settings restored.
+reach it, the compositor's close (Alt+F4) ends the demo with 0, out of sight
+(another window active; through Xwayland also minimised) it leaves the cores
+alone and back in sight it draws again, and mutter killed ends it with 1
+within a second, the terminal's settings restored.
 
 Usage: display_mutter.py PATH-TO-TESSIK wayland|xwayland
 
 mutter runs with a session bus of its own (dbus-run-session) and a virtual
 1280 x 720 monitor; as root, it and the demo run as the user nobody, like
-sway in display_sway.py. Bare mutter has no screenshot tool: natively, the
+sway in display_sway.py (both started by harness.py). Bare mutter has no screenshot tool: natively, the
 demo's Wayland requests and SDL's window events (WAYLAND_DEBUG,
 SDL_EVENT_LOGGING) show the configure, the activation and the frames
 committed; through Xwayland, the X server shows them. Keys come from
@@ -25,48 +27,30 @@ import sys
 import tempfile
 import time
 
-from checks import (check, children, end_process, prepare_x11_socket_folder, report, unprivileged_runtime,
-                    wait_for)
-from display_sway import Demo
+from checks import check, children, cores_used, end_process, idle_use, report, wait_for
+from harness import SKIP, Compositor, Demo, copy_for_user, missing_tools
 
-SKIP = 77
 WIDTH, HEIGHT = 1280, 720
 # Keysyms: Shift, Alt, F4.
 SHIFT, ALT, F4 = 0xFFE1, 0xFFE9, 0xFFC1
 
 
-class Mutter:
-    """A headless mutter with one virtual monitor, run by an unprivileged user
-    on a session bus of its own."""
+class Mutter(Compositor):
+    """A headless mutter with one virtual monitor, on a session bus of its
+    own. It runs our command once it serves clients, with no input, and ends
+    when the command ends: here when the test ends it."""
+
+    NAME = "mutter"
+    READY_VARIABLES = ("WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS")
 
     def __init__(self, workdir):
-        self.workdir = workdir
-        self.runtime, self.as_user = unprivileged_runtime(workdir)
-        prepare_x11_socket_folder()
-        ready = os.path.join(self.runtime, "ready")
-        # mutter runs the command once it serves clients, with no input, and
-        # ends when the command ends: here when the test ends it.
-        keeper = (f"printenv WAYLAND_DISPLAY DISPLAY XAUTHORITY DBUS_SESSION_BUS_ADDRESS"
-                  f" > {ready}.part && echo $$ >> {ready}.part && mv {ready}.part {ready}"
-                  f" && exec sleep 3600")
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.runtime,
-               "XDG_RUNTIME_DIR": self.runtime}
-        self.log = open(os.path.join(workdir, "mutter.log"), "w")
-        self.process = subprocess.Popen(
-            self.as_user + ["dbus-run-session", "--", "mutter", "--headless", "--wayland",
-                            "--virtual-monitor", f"{WIDTH}x{HEIGHT}", "--", "sh", "-c", keeper],
-            env=env, stdout=self.log, stderr=subprocess.STDOUT)
-        if not wait_for(lambda: os.path.exists(ready) or self.process.poll() is not None, 20) \
-                or not os.path.exists(ready):
-            self.stop()
-            raise RuntimeError("mutter did not start: " + open(self.log.name).read()[-500:])
-        wayland, display, xauthority, bus, keeper = open(ready).read().split()
-        self.keeper = int(keeper)
-        self.env = dict(env, WAYLAND_DISPLAY=wayland, DISPLAY=display, XAUTHORITY=xauthority,
-                        DBUS_SESSION_BUS_ADDRESS=bus, LSAN_OPTIONS="detect_leaks=0")
+        super().__init__(workdir)
+        self.keeper = int(open(os.path.join(self.runtime, "keeper")).read())
 
-    def run(self, args, timeout=10):
-        return subprocess.run(self.as_user + args, env=self.env, capture_output=True, timeout=timeout)
+    def command(self, announce):
+        keeper = f"echo $$ > {self.runtime}/keeper && {announce} && exec sleep 3600"
+        return ["dbus-run-session", "--", "mutter", "--headless", "--wayland",
+                "--virtual-monitor", f"{WIDTH}x{HEIGHT}", "--", "sh", "-c", keeper]
 
     def kill(self):
         """Kills mutter itself, not the bus it runs on."""
@@ -84,8 +68,7 @@ class Mutter:
             self.process.wait(5)
         except subprocess.TimeoutExpired:
             self.kill()
-        end_process(self.process)
-        self.log.close()
+        super().stop()
 
 
 class Keys:
@@ -141,8 +124,8 @@ def wayland_window_state(log):
     return bool(fullscreen), activated, frames
 
 
-def x11_window(mutter):
-    found = mutter.run(["xdotool", "search", "--onlyvisible", "--name", "^Tessik$"])
+def x11_window(mutter, name="^Tessik$"):
+    found = mutter.run(["xdotool", "search", "--onlyvisible", "--name", name])
     windows = found.stdout.split()
     return windows[-1].decode() if found.returncode == 0 and windows else None
 
@@ -217,13 +200,81 @@ def check_shown(mutter, demo_log, kind, native):
                   f"{kind}: the window shows no frame ({lit} pixels lit, {colours} colours)")
 
 
+def focus_changes(demo_log, change):
+    """How often SDL reported the focus `change` ("GAINED", "LOST")."""
+    return read(demo_log).count(f"SDL_WINDOWEVENT_FOCUS_{change}")
+
+
+def draws(pid):
+    """Whether the demo draws: a demo that draws keeps a core busy."""
+    return cores_used(pid, 1.0) > 0.5
+
+
+def activate_other_window(mutter, others):
+    """Starts another X client's window (xev) and asks mutter to activate it;
+    the window's id, or None. The client joins `others`."""
+    others.append(subprocess.Popen(mutter.as_user + ["xev", "-name", "Other"], env=mutter.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+    window = wait_for(lambda: x11_window(mutter, "^Other$"), 5)
+    if window:
+        mutter.run(["xdotool", "windowactivate", window])
+    return window
+
+
+def check_out_of_sight(mutter, tessik, kind, native):
+    """Out of sight the demo leaves the cores alone, back in sight it draws
+    again at once, and Esc from the terminal ends it while out of sight.
+    mutter headless has no workspaces and no outputs to move to, and no tool
+    minimises a Wayland window; but it activates another window when asked:
+    an X client's (xev), natively too. Through Xwayland the demo is also
+    minimised."""
+    log = os.path.join(mutter.workdir, "sight.log")
+    demo = Demo(mutter, tessik, native, {"SDL_EVENT_LOGGING": "1"}, log)
+    others = []
+    try:
+        pid = demo.program_pid()
+        shown = pid and wait_for(lambda: focus_changes(log, "GAINED"), 15) and draws(pid)
+        check(shown, f"{kind}: the demo never drew in an active window")
+        if shown:
+            gained = focus_changes(log, "GAINED")
+            check(activate_other_window(mutter, others), f"{kind}: the other window did not appear")
+            check(wait_for(lambda: focus_changes(log, "LOST"), 5), f"{kind}: the demo kept the focus")
+            idle_use(pid, f"{kind}: another window active")
+            # Once the other window has gone, the demo is active again.
+            end_process(others.pop())
+            window = None if native else x11_shown_window(mutter, log)
+            if window:
+                mutter.run(["xdotool", "windowactivate", window])
+            check(wait_for(lambda: focus_changes(log, "GAINED") > gained, 5) and draws(pid),
+                  f"{kind}: active again, the demo does not draw")
+            if window:
+                mutter.run(["xdotool", "windowminimize", window])
+                check(wait_for(lambda: "SDL_WINDOWEVENT_MINIMIZED" in read(log), 5),
+                      f"{kind}: the window was not minimised")
+                idle_use(pid, f"{kind}: minimised")
+            else:
+                activate_other_window(mutter, others)
+                time.sleep(0.5)
+        # Natively the key is read within a step as anywhere, but the close
+        # then waits for mutter to answer SDL's round trip, which it does
+        # only after about 1.5 s while an X client is active: the time is
+        # printed, not held to a limit.
+        demo.press_esc()
+        rc, restored, elapsed = demo.finish(5)
+    finally:
+        for other in others:
+            end_process(other)
+    check(rc == "0", f"{kind}: Esc out of sight: exit status {rc}, expected 0")
+    if not native:
+        check(elapsed < 1.0, f"{kind}: Esc out of sight: the demo took {elapsed:.2f} s to end")
+    print(f"{kind}: Esc out of sight: status {rc} after {elapsed:.2f} s")
+
+
 def run_case(tessik, native, python):
     kind = "Wayland" if native else "Xwayland"
     with tempfile.TemporaryDirectory() as workdir:
         os.chmod(workdir, 0o755)
-        copy = os.path.join(workdir, "tessik")
-        shutil.copy(tessik, copy)
-        os.chmod(copy, 0o755)
+        copy = copy_for_user(tessik, workdir)
         mutter = Mutter(workdir)
         keys = None
         try:
@@ -241,6 +292,8 @@ def run_case(tessik, native, python):
             check(rc == "0", f"{kind}: Alt+F4: exit status {rc}, expected 0")
             check(restored, f"{kind}: Alt+F4: terminal settings changed")
             print(f"{kind}: Alt+F4: status {rc} after {elapsed:.2f} s")
+
+            check_out_of_sight(mutter, copy, kind, native)
 
             # mutter killed under the running demo.
             log = os.path.join(workdir, "second.log")
@@ -266,10 +319,10 @@ def run_case(tessik, native, python):
 def main():
     tessik, case = os.path.abspath(sys.argv[1]), sys.argv[2]
     tools = ("mutter", "dbus-run-session", "xdotool", "xprop", "import")
-    for tool in tools + (("setpriv",) if os.getuid() == 0 else ()):
-        if not shutil.which(tool):
-            print(f"SKIP: {tool} is not installed")
-            return SKIP
+    tool = missing_tools(*tools, *(("setpriv",) if os.getuid() == 0 else ()))
+    if tool:
+        print(f"SKIP: {tool} is not installed")
+        return SKIP
     python = python_with_dbus()
     if not python:
         print("SKIP: no Python with the dbus module (python3-dbus)")

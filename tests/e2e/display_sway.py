@@ -2,8 +2,8 @@
 """The demo under sway, headless, natively on Wayland and through Xwayland:
 a screenshot shows the frame, the compositor's close ends the demo with 0,
 Esc from the terminal ends it with 0, out of sight (on another workspace, or
-with the focus on another output) it leaves the cores alone and back in
-sight it draws again, and the compositor going away ends it with 1 within a
+with the focus on another output) it leaves the cores alone, back in sight
+it draws again and Esc still ends it while out of sight, and the compositor going away ends it with 1 within a
 second, the terminal's settings restored.
 
 Usage: display_sway.py PATH-TO-TESSIK wayland|xwayland
@@ -15,52 +15,30 @@ missing.
 """
 import json
 import os
-import pty
-import shutil
-import subprocess
 import sys
 import tempfile
-import time
 
-from checks import (IDLE_LIMIT, check, children, end_process, idle_use, prepare_x11_socket_folder,
-                    read_terminal, report, unprivileged_runtime, wait_for)
-
-SKIP = 77
+from checks import check, idle_use, report, wait_for
+from harness import SKIP, Compositor, Demo, copy_for_user, missing_tools
 
 
-class Sway:
-    """A headless sway with one 640 x 480 output, run by an unprivileged user."""
+class Sway(Compositor):
+    """A headless sway with one 640 x 480 output."""
 
-    def __init__(self, workdir):
-        self.workdir = workdir
-        self.runtime, self.as_user = unprivileged_runtime(workdir)
-        ready = os.path.join(self.runtime, "ready")
-        config = os.path.join(workdir, "config")
+    NAME = "sway"
+    READY_VARIABLES = ("WAYLAND_DISPLAY", "DISPLAY", "SWAYSOCK")
+
+    def command(self, announce):
+        config = os.path.join(self.workdir, "config")
         with open(config, "w") as f:
-            # sway runs the exec lines once it serves clients; the file says
-            # where they connect.
             f.write("output HEADLESS-1 resolution 640x480\n"
                     "xwayland enable\n"
-                    f"exec printenv WAYLAND_DISPLAY DISPLAY SWAYSOCK > {ready}.part && "
-                    f"mv {ready}.part {ready}\n")
+                    f"exec {announce}\n")
         os.chmod(config, 0o644)
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.runtime,
-               "XDG_RUNTIME_DIR": self.runtime, "WLR_BACKENDS": "headless",
-               "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
-        prepare_x11_socket_folder()
-        self.log = open(os.path.join(workdir, "sway.log"), "w")
-        self.process = subprocess.Popen(self.as_user + ["sway", "-c", config], env=env,
-                                        stdout=self.log, stderr=subprocess.STDOUT)
-        if not wait_for(lambda: os.path.exists(ready) or self.process.poll() is not None, 20) \
-                or not os.path.exists(ready):
-            self.stop()
-            raise RuntimeError("sway did not start: " + open(self.log.name).read()[-500:])
-        wayland, display, sock = open(ready).read().split()
-        self.env = dict(env, WAYLAND_DISPLAY=wayland, DISPLAY=display, SWAYSOCK=sock,
-                        LSAN_OPTIONS="detect_leaks=0")
+        return ["sway", "-c", config]
 
-    def run(self, args, timeout=10):
-        return subprocess.run(self.as_user + args, env=self.env, capture_output=True, timeout=timeout)
+    def extra_env(self):
+        return {"WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
 
     def demo_window(self):
         """The demo's window in sway's tree, once it is mapped."""
@@ -74,58 +52,6 @@ class Sway:
                 return node
             nodes += node.get("nodes", []) + node.get("floating_nodes", [])
         return None
-
-    def stop(self):
-        end_process(self.process)
-        self.log.close()
-
-
-class Demo:
-    """The demo on a pseudo-terminal of its own; a shell records its exit
-    status and the terminal's settings before and after it."""
-
-    def __init__(self, sway, tessik, native, extra_env=None, log=None):
-        env = dict(sway.env, **(extra_env or {}))
-        if native:
-            env["SDL_VIDEODRIVER"] = "wayland"
-            del env["DISPLAY"]
-        else:
-            del env["WAYLAND_DISPLAY"]
-        self.output = b""
-        self.workdir = sway.workdir
-        for name in ("before", "after"):
-            if os.path.exists(os.path.join(self.workdir, name)):
-                os.remove(os.path.join(self.workdir, name))
-        # With a log, the demo's standard error goes there, not to the terminal.
-        script = ('cd "$1"; stty -g > before; if [ -n "$2" ]; then "$0" 2>"$2"; else "$0"; fi; '
-                  'echo "rc=$?"; stty -g > after')
-        self.pid, self.fd = pty.fork()
-        if self.pid == 0:
-            os.execvpe(sway.as_user[0] if sway.as_user else "sh",
-                       sway.as_user + ["sh", "-c", script, tessik, self.workdir, log or ""], env)
-
-    def program_pid(self):
-        """The demo's own process, the shell's child."""
-        found = wait_for(lambda: [pid for pid, name in children(self.pid) if name == "tessik"], 5)
-        return found[0] if found else None
-
-    def finish(self, seconds):
-        """The exit status and whether the terminal got its settings back;
-        None as status when the demo still ran `seconds` later."""
-        start = time.monotonic()
-        self.output += read_terminal(self.fd, seconds, b"rc=")
-        elapsed = time.monotonic() - start
-        text = self.output.decode(errors="replace")
-        if "rc=" not in text:
-            os.kill(self.pid, 9)
-            subprocess.run(["pkill", "-9", "-s", str(self.pid)])
-        os.waitpid(self.pid, 0)
-        os.close(self.fd)
-        rc = text.split("rc=")[1].split()[0] if "rc=" in text else None
-        settings = [open(os.path.join(self.workdir, n)).read()
-                    if os.path.exists(os.path.join(self.workdir, n)) else None
-                    for n in ("before", "after")]
-        return rc, settings[0] is not None and settings[0] == settings[1], elapsed
 
 
 def screenshot(sway):
@@ -157,7 +83,7 @@ FOCUS_ON_ANOTHER_OUTPUT = ("the focus on another output",
 
 def check_out_of_sight(sway, tessik, kind, native, moves, extra_env=None):
     """Out of sight, the demo leaves the cores alone; back in sight, it draws
-    again."""
+    again at once; Esc from the terminal ends it while out of sight."""
     demo = Demo(sway, tessik, native, extra_env)
     pid = demo.program_pid()
     if pid and wait_for(sway.demo_window, 20) and wait_for(lambda: screenshot_shows_frame(sway), 15):
@@ -165,27 +91,29 @@ def check_out_of_sight(sway, tessik, kind, native, moves, extra_env=None):
             for command in away:
                 moved = sway.run(["swaymsg"] + command)
                 check(moved.returncode == 0, f"{kind}: swaymsg {command} failed: {moved.stdout!r}")
-            used = idle_use(pid)
-            print(f"{kind}: {what}: {used * 100:.1f} % of a core")
-            check(used <= IDLE_LIMIT, f"{kind}: {what}, the demo uses {used * 100:.1f} % of a core")
+            idle_use(pid, f"{kind}: {what}")
             sway.run(["swaymsg"] + back)
             first = screenshot(sway)
             check(wait_for(lambda: screenshot(sway) != first, 5),
                   f"{kind}: back from {what}, the demo shows no new frames")
+        what, away, back = moves[0]
+        for command in away:
+            sway.run(["swaymsg"] + command)
     else:
         check(False, f"{kind}: the demo showed no frame to take out of sight")
-    os.write(demo.fd, b"\x1b")
+    demo.press_esc()
     rc, restored, elapsed = demo.finish(5)
-    check(rc == "0", f"{kind}: Esc after out of sight: exit status {rc}, expected 0")
+    sway.run(["swaymsg"] + moves[0][2])
+    check(rc == "0", f"{kind}: Esc out of sight: exit status {rc}, expected 0")
+    check(elapsed < 1.0, f"{kind}: Esc out of sight: the demo took {elapsed:.2f} s to end")
+    print(f"{kind}: Esc out of sight: status {rc} after {elapsed:.2f} s")
 
 
 def run_case(tessik, native):
     kind = "Wayland" if native else "Xwayland"
     with tempfile.TemporaryDirectory() as workdir:
         os.chmod(workdir, 0o755)
-        copy = os.path.join(workdir, "tessik")
-        shutil.copy(tessik, copy)
-        os.chmod(copy, 0o755)
+        copy = copy_for_user(tessik, workdir)
         sway = Sway(workdir)
         try:
             # Shown, and closed by the compositor.
@@ -205,7 +133,7 @@ def run_case(tessik, native):
             # Esc from the terminal.
             demo = Demo(sway, copy, native)
             if wait_for(sway.demo_window, 20):
-                os.write(demo.fd, b"\x1b")
+                demo.press_esc()
             rc, restored, elapsed = demo.finish(5)
             check(rc == "0", f"{kind}: Esc from the terminal: exit status {rc}, expected 0")
             check(restored, f"{kind}: Esc from the terminal: terminal settings changed")
@@ -232,10 +160,10 @@ def run_case(tessik, native):
 
 def main():
     tessik, case = os.path.abspath(sys.argv[1]), sys.argv[2]
-    for tool in ("sway", "swaymsg", "grim") + (("setpriv",) if os.getuid() == 0 else ()):
-        if not shutil.which(tool):
-            print(f"SKIP: {tool} is not installed")
-            return SKIP
+    tool = missing_tools("sway", "swaymsg", "grim", *(("setpriv",) if os.getuid() == 0 else ()))
+    if tool:
+        print(f"SKIP: {tool} is not installed")
+        return SKIP
     if case not in ("wayland", "xwayland"):
         print(f"unknown case {case}")
         return 2

@@ -26,92 +26,9 @@ import tempfile
 import time
 
 from checks import check, end_process, failures, idle_use, report, wait_for
+from harness import Xvfb, run
 
-SKIP = 77
 FRAME_WIDTH, FRAME_HEIGHT = 640, 480
-
-
-def skip(message):
-    print("SKIP:", message)
-    sys.exit(SKIP)
-
-
-class Xvfb:
-    """An Xvfb server of one screen, started on a free display number."""
-
-    def __init__(self, depth, width=FRAME_WIDTH, height=FRAME_HEIGHT, manager=None):
-        self.width, self.height = width, height
-        self.manager = None
-        if not shutil.which("Xvfb"):
-            skip("Xvfb is not installed")
-        self.log = tempfile.TemporaryFile()
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=self.log)
-        os.close(write_end)
-        # Xvfb writes its display number and a newline once it accepts clients.
-        number = b""
-        deadline = time.monotonic() + 10
-        while not number.endswith(b"\n"):
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([read_end], [], [], left)[0]:
-                break
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        if not number.strip().isdigit():
-            self.stop()
-            self.log.seek(0)
-            error = self.log.read().decode(errors="replace").strip().splitlines()
-            skip("Xvfb cannot start" + (f": {error[-1]}" if error else ""))
-        self.display = ":" + number.decode().strip()
-        if manager:
-            self.start_manager(manager)
-
-    def start_manager(self, name):
-        """A window manager (openbox, icewm), ready once it answers as one."""
-        for tool in (name, "wmctrl"):
-            if not shutil.which(tool):
-                self.stop()
-                skip(f"{tool} is not installed")
-        self.manager = subprocess.Popen([name], env=self.env(), stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
-        while run(["wmctrl", "-m"], self.env()).returncode != 0:
-            if time.monotonic() > deadline or self.manager.poll() is not None:
-                self.stop()
-                skip(f"{name} did not start")
-            time.sleep(0.05)
-
-    def env(self):
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DISPLAY")}
-        env["DISPLAY"] = self.display
-        # The system's GL driver, unloaded when SDL quits, leaves memory that
-        # only it referred to, which a leak checker reports. The demo's own
-        # allocations are leak-checked by the unit tests.
-        env["LSAN_OPTIONS"] = "detect_leaks=0"
-        return env
-
-    def stop(self):
-        if self.manager:
-            end_process(self.manager)
-        end_process(self.process)
-        self.log.close()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
-
-
-def run(args, env, timeout=10):
-    return subprocess.run(args, env=env, capture_output=True, timeout=timeout)
 
 
 def find_window(server, name="^Tessik$"):
