@@ -7,6 +7,7 @@
 #               the threaded renderer's tests under ThreadSanitizer, the
 #               64-bit ARM cross build's tests under qemu, and the
 #               WebAssembly build's tests under node and in Chromium
+#   make frame-tool  build the frame tool, build/demo/tessik-bench
 #   make test-arm64  only the ARM build's tests and its frames against
 #               those of a native build of the same sources
 #   make web    the WebAssembly build (build/web): the demo's page, and the
@@ -30,7 +31,7 @@ CTEST = ctest -j$(JOBS) --preset
 
 PREFIX ?= /usr/local
 
-.PHONY: run test build test-normal test-sanitized test-nosimd test-threads native-frame-tool test-arm64 \
+.PHONY: run test build test-normal test-sanitized test-nosimd test-threads frame-tool test-arm64 \
         web serve test-web install deb deps-run deps-test deps-arm64 deps-web deps-deb clean
 
 run: deps-run build
@@ -68,8 +69,9 @@ test-threads:
 	$(BUILD) tsan -j$(JOBS)
 	$(CTEST) tsan
 
-# The demo build's frame tool, which the cross builds' frames are held against.
-native-frame-tool:
+# The frame tool, in the demo's build folder; the cross builds' frames are
+# held against it.
+frame-tool:
 	cmake --preset demo
 	$(BUILD) demo -j$(JOBS) --target tessik-bench
 
@@ -77,7 +79,7 @@ native-frame-tool:
 # arm64 desktop stack with it): everything is built and tested but the
 # window and the demo program. Its frame tool must print what
 # the native one prints, step by step (tests/CMakeLists.txt).
-test-arm64: deps-arm64 native-frame-tool
+test-arm64: deps-arm64 frame-tool
 	cmake --preset arm64
 	$(BUILD) arm64 -j$(JOBS)
 	$(CTEST) arm64
@@ -105,7 +107,7 @@ serve:
 # The frame tool's counters and hashes are held against the native ones, as
 # for the ARM build, and the page in headless Chromium against the native
 # frame tool's picture.
-test-web: deps-web native-frame-tool web
+test-web: deps-web frame-tool web
 	$(CTEST) web
 
 # What the installation takes is built in the demo's build directory, as
