@@ -19,8 +19,9 @@ void advanceAnimation(Scene& scene, SceneObject& camera)
 {
     rotateObjectWorld(camera, kCameraTurn, 0.0f, 0.0f);
     moveObjectAlongAxes(camera, 0.0f, 0.0f, kCameraAdvance);
+    const Turn objectTurn = makeTurn(kObjectTurn, 0.0f, 0.0f);
     for (SceneObject* object = scene.objects; object; object = object->next) {
         moveObjectAlongAxes(*object, 0.0f, 0.0f, kObjectAdvance);
-        rotateObjectLocal(*object, kObjectTurn, 0.0f, 0.0f);
+        turnObjectLocal(*object, objectTurn);
     }
 }

@@ -4,25 +4,13 @@
 // where they are stored and at the named intermediate steps of a turn.
 #include "geometry/transforms.h"
 
-#include "runtime/bit_cast.h"
 #include "runtime/floating_point.h"
 #include "scene/scene.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <numbers>
 
-namespace {
-
-// Sines and cosines of the three angles of one call, rounded to float.
-struct Turn {
-    float sinX, cosX; // about x
-    float sinY, cosY; // about y
-    float sinZ, cosZ; // about z
-};
-
-Turn computeTurn(float ax, float ay, float az)
+Turn makeTurn(float ax, float ay, float az)
 {
     auto radians = [](float degrees) { return degrees / 180.0 * std::numbers::pi; };
     double rx = radians(ax);
@@ -33,24 +21,7 @@ Turn computeTurn(float ax, float ay, float az)
             roundToFloat(std::sin(rz)), roundToFloat(std::cos(rz))};
 }
 
-// The turn of the last angles asked for, kept: an update step turns every
-// object of the scene by the same angles, and their six sines and cosines
-// cost more than the rest of the turn. Angles are told apart by their bits
-// (-0 and 0 have sines of different signs; NaN is never equal to itself).
-Turn makeTurn(float ax, float ay, float az)
-{
-    struct Kept {
-        std::uint32_t angles[3];
-        Turn turn;
-        bool set;
-    };
-    thread_local Kept kept{};
-    const std::uint32_t angles[3] = {bitCast<std::uint32_t>(ax), bitCast<std::uint32_t>(ay),
-                                     bitCast<std::uint32_t>(az)};
-    if (!kept.set || !std::equal(angles, angles + 3, kept.angles))
-        kept = {{angles[0], angles[1], angles[2]}, computeTurn(ax, ay, az), true};
-    return kept.turn;
-}
+namespace {
 
 // A vector turned about the world axes: y first, then x, then z. The results
 // stay in double for the caller to round, after adding a pivot if it has one.
@@ -133,7 +104,14 @@ void moveObjectAlongAxes(SceneObject& object, float a, float b, float c)
 
 void rotateObjectLocal(SceneObject& object, float ax, float ay, float az)
 {
-    Turn t = makeTurn(ax, ay, az);
+    turnObjectLocal(object, makeTurn(ax, ay, az));
+}
+
+void turnObjectLocal(SceneObject& object, const Turn& turn)
+{
+    // A copy: the rows are floats, and a store into one could otherwise
+    // change the turn as far as the compiler knows, which then reloads it.
+    const Turn t = turn;
     // Each row turns as a row vector: about the object's y axis, then its
     // turned x axis, then its turned z axis.
     for (float (&row)[3] : object.orientation) {

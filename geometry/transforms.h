@@ -23,6 +23,19 @@ void moveObjectAlongAxes(SceneObject& object, float a, float b, float c);
 // Descendants stay where they are.
 void rotateObjectLocal(SceneObject& object, float ax, float ay, float az);
 
+// The sines and cosines of a turn's three angles, rounded to float: worked
+// out once for a turn that many objects take alike (an update step turns
+// every object of the scene by the same angles).
+struct Turn {
+    float sinX, cosX; // about x
+    float sinY, cosY; // about y
+    float sinZ, cosZ; // about z
+};
+Turn makeTurn(float ax, float ay, float az);
+
+// rotateObjectLocal by the angles of the turn.
+void turnObjectLocal(SceneObject& object, const Turn& turn);
+
 // Turns the orientation about the world axes, Rz(az) * Rx(ax) * Ry(ay) *
 // orientation, and every descendant's position about the pivot (px, py, pz)
 // by the same turn; descendants turn their orientations likewise. The
