@@ -38,6 +38,7 @@ struct DisplayState {
     std::int32_t appActive = 0;        // nonzero while the window has the focus, or is shown again
     bool framePresented = false;       // a frame has reached the window
     FrameCallbackWatch frames;         // on Wayland: whether the compositor still wants frames
+    bool restedQuietly = false;        // the last rest saw nothing come from the server
     bool quitRequested = false;        // the window was closed
     bool connectionLost = false;       // the connection to the display server is gone
     RowConverter converter = nullptr;  // rows of cells into the back buffer's format

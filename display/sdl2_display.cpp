@@ -8,6 +8,7 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 #include <sched.h>
 #include <wayland-client.h>
 
@@ -301,7 +302,9 @@ std::int32_t open(const char* title, std::int32_t width, std::int32_t height)
 
 DisplayPoll poll()
 {
-    pumpEvents();
+    if (!display.restedQuietly)
+        pumpEvents();
+    display.restedQuietly = false;
     if (display.connectionLost)
         return DisplayPoll::lost;
     if (display.quitRequested)
@@ -311,16 +314,37 @@ DisplayPoll poll()
     return DisplayPoll::hidden;
 }
 
-// Waits on the window system's connection: the process sleeps until an
-// event comes or the time is up. A Wayland frame callback comes as no event
-// of SDL's: it is handled inside the wait, and the next poll sees it.
+// Sleeps on the window system's connection until it has something to read
+// or the time is up. The last poll has handled everything SDL had read,
+// and what it wrote goes out first, so that nothing the server still owes
+// is waited for in vain. When nothing came, the next poll has nothing to
+// handle either and skips SDL's event pump: out of sight, a wake-up costs
+// the update step and little else. Whatever came (an event, a Wayland frame
+// callback, a broken connection) is handled by the next poll.
 void rest(std::int32_t milliseconds)
 {
     if (connectionGone())
         return;
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, milliseconds))
-        displayWindowProc(event);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    int fd = -1;
+    if (SDL_GetWindowWMInfo(display.window.get(), &info)) {
+        if (info.subsystem == SDL_SYSWM_X11) {
+            XFlush(info.info.x11.display);
+            fd = ConnectionNumber(info.info.x11.display);
+        } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
+            wl_display_flush(info.info.wl.display);
+            fd = wl_display_get_fd(info.info.wl.display);
+        }
+    }
+    if (fd < 0) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, milliseconds))
+            displayWindowProc(event);
+        return;
+    }
+    pollfd connection{fd, POLLIN, 0};
+    display.restedQuietly = ::poll(&connection, 1, milliseconds) == 0;
 }
 
 std::int32_t lock(LockedBackBuffer& locked)

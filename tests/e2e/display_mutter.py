@@ -271,7 +271,7 @@ def check_out_of_sight(mutter, tessik, kind, native):
 
 
 def run_case(tessik, native, python):
-    kind = "Wayland" if native else "Xwayland"
+    kind = "mutter, Wayland" if native else "mutter, Xwayland"
     with tempfile.TemporaryDirectory() as workdir:
         os.chmod(workdir, 0o755)
         copy = copy_for_user(tessik, workdir)

@@ -110,7 +110,7 @@ def check_out_of_sight(sway, tessik, kind, native, moves, extra_env=None):
 
 
 def run_case(tessik, native):
-    kind = "Wayland" if native else "Xwayland"
+    kind = "sway, Wayland" if native else "sway, Xwayland"
     with tempfile.TemporaryDirectory() as workdir:
         os.chmod(workdir, 0o755)
         copy = copy_for_user(tessik, workdir)
