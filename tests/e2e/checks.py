@@ -56,10 +56,10 @@ def cores_used(pid, seconds):
 
 # What a demo out of sight may use, as a fraction of a core. Out of sight it
 # wakes once an update step, 60 times a second, to move the scene and read a
-# key: well under 1 % of a core in the normal build, a third of this limit.
-# A sanitized build names its own (TESSIK_IDLE_LIMIT): its instrumented
-# wake-ups cost several times as much. A demo that draws uses a whole core
-# or more.
+# key: under 1 % of a core in the normal build, a third of this limit or
+# less. A sanitized build names its own (TESSIK_IDLE_LIMIT): its
+# instrumented wake-ups cost more. A demo that draws uses a whole core or
+# more.
 IDLE_LIMIT = float(os.environ.get("TESSIK_IDLE_LIMIT", "0.03"))
 
 
