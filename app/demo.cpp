@@ -73,7 +73,7 @@ void runDemo(const DemoServices& services)
             // into the locked back buffer once drawn, then are zeroed. A
             // frame whose back buffer cannot be locked is drawn and cleared
             // but not shown.
-            FrameOutput output{};
+            LockedBackBuffer output{};
             const bool locked = services.lockDisplay(output) != 0;
             services.drawFrame(*colour, locked ? &output : nullptr);
             if (locked)
@@ -103,13 +103,7 @@ void runDemo()
     services.openDisplay = openDisplay;
     services.pollDisplay = pollDisplay;
     services.restDisplay = restDisplay;
-    services.lockDisplay = [](FrameOutput& output) {
-        LockedBackBuffer locked;
-        if (lockBackBuffer(locked) == 0)
-            return 0;
-        output = {locked.convert, static_cast<std::uint8_t*>(locked.pixels), locked.pitch};
-        return 1;
-    };
+    services.lockDisplay = lockBackBuffer;
     services.presentDisplay = presentBackBuffer;
     services.closeDisplay = closeDisplay;
     services.readKey = [] { return readKey(); };
@@ -124,8 +118,10 @@ void runDemo()
         camera = createCamera();
     };
     services.updateStep = [&] { advanceAnimation(*scene, *camera); };
-    services.drawFrame = [&](PixelBuffer& colour, const FrameOutput* output) {
-        renderFrame(*scene, *camera, colour, team, output);
+    Renderer renderer;
+    renderer.team = &team;
+    services.drawFrame = [&](PixelBuffer& colour, const LockedBackBuffer* output) {
+        renderFrame(renderer, *scene, *camera, colour, output);
     };
     runDemo(services);
 }

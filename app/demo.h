@@ -22,7 +22,7 @@ struct DemoServices {
     std::function<void(std::int32_t milliseconds)> restDisplay = [](std::int32_t) {};
     // Locks the display's back buffer for the next frame: 1 and where its
     // rows go, or 0 when it cannot be locked (the frame is not shown).
-    std::function<std::int32_t(FrameOutput& output)> lockDisplay;
+    std::function<std::int32_t(LockedBackBuffer& output)> lockDisplay;
     // Unlocks the back buffer and shows the frame; after a successful lock only.
     std::function<std::int32_t()> presentDisplay;
     std::function<void()> closeDisplay;
@@ -35,7 +35,7 @@ struct DemoServices {
     std::function<void()> updateStep;                    // one fixed update step of the animation
     // One frame of the scene, its rows converted into output when given,
     // and both buffers zeroed again for the next (renderFrame).
-    std::function<void(PixelBuffer& colour, const FrameOutput* output)> drawFrame;
+    std::function<void(PixelBuffer& colour, const LockedBackBuffer* output)> drawFrame;
 };
 
 // Creates the buffers, opens the display (ending the program with -1 when it

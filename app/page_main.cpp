@@ -39,8 +39,9 @@ std::int32_t showStep(long steps)
     auto camera = createCamera();
     for (long i = 0; i < steps; ++i)
         advanceAnimation(*scene, *camera);
-    const FrameOutput output{locked.convert, static_cast<std::uint8_t*>(locked.pixels), locked.pitch};
-    renderFrame(*scene, *camera, *colour, team, &output);
+    Renderer renderer;
+    renderer.team = &team;
+    renderFrame(renderer, *scene, *camera, *colour, &locked);
     presentBackBuffer();
     closeDisplay();
     return 0;

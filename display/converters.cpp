@@ -1,19 +1,15 @@
 // The converters' paths, the choice among them, and the eight converters.
 #include "display/converters.h"
 
-#include "display/converters_sets.h"
 #include "display/pixel_layouts.h"
 #include "runtime/instruction_sets.h"
 
 #include <vector>
 
-// The block paths of each instruction set the build has, defined by the set's
-// unit (converters_<set>.cpp, compiled for that set alone) with the same
-// signature under the set's name, blockConverters<Set>. The build lists
-// those units in converters_sets.h, so a new one takes no line here.
-#define TESSIK_DECLARE_SET(set, Set) const LayoutConverters& blockConverters##Set();
-TESSIK_CONVERTERS_SETS(TESSIK_DECLARE_SET)
-#undef TESSIK_DECLARE_SET
+// The block paths of each instruction set that has them, defined by the
+// set's source (converters_<set>.cpp, compiled for that set alone).
+const LayoutConverters& blockConvertersSse2();
+const LayoutConverters& blockConvertersAvx2();
 
 namespace {
 
@@ -38,12 +34,17 @@ struct BuiltPath {
     const LayoutConverters& (*converters)();
 };
 
-#define TESSIK_SET_PATH(set, Set) {#set, blockConverters##Set},
+// Slowest first; CMakeLists.txt defines TESSIK_HAS_<SET> for each set whose
+// source the build compiles.
 constexpr BuiltPath kBuiltPaths[] = {
     {kPlain.data(), plainConverters},
-    TESSIK_CONVERTERS_SETS(TESSIK_SET_PATH)
+#if TESSIK_HAS_SSE2
+    {"sse2", blockConvertersSse2},
+#endif
+#if TESSIK_HAS_AVX2
+    {"avx2", blockConvertersAvx2},
+#endif
 };
-#undef TESSIK_SET_PATH
 
 // The paths this CPU runs, slowest first, and each layout's converter on the
 // fastest of them that has one.
@@ -123,4 +124,13 @@ RowConverter converterOn(const ConverterPath& path, const PixelLayout& layout)
 {
     const auto row = static_cast<std::size_t>(&layout - kPixelLayouts);
     return row < path.converters.size() ? path.converters[row] : nullptr;
+}
+
+void convertRows(const LockedBackBuffer& buffer, const std::uint32_t* cells, std::int32_t first, std::int32_t end)
+{
+    const auto width = static_cast<std::size_t>(buffer.width);
+    auto* pixels = static_cast<std::uint8_t*>(buffer.pixels);
+    for (std::int32_t y = first; y < end; ++y)
+        buffer.convert(cells + static_cast<std::size_t>(y) * width,
+                       pixels + static_cast<std::ptrdiff_t>(y) * buffer.pitch, buffer.width);
 }

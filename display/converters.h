@@ -23,6 +23,22 @@ extern const RowConverter convertBgr565;
 extern const RowConverter convertRgb555;
 extern const RowConverter convertBgr555;
 
+// The display's back buffer while it is locked for a frame: where row 0
+// starts, the bytes from one row to the next, the conversion of a row of
+// cells into its pixel layout (chosen when the display opened), and the
+// frame's size, as the display was opened for it. The display lends it; the
+// threads drawing a frame convert its rows into it.
+struct LockedBackBuffer {
+    void* pixels;
+    std::int32_t pitch;
+    RowConverter convert;
+    std::int32_t width, height;
+};
+
+// Rows first .. end - 1 of a frame of cells (`width` cells a row, from row
+// 0 at `cells`) converted into the locked buffer, each placed by the pitch.
+void convertRows(const LockedBackBuffer& buffer, const std::uint32_t* cells, std::int32_t first, std::int32_t end);
+
 // The converter for a layout given as the display reports it: bits per pixel
 // and the red, green and blue masks, all four matching one layout exactly.
 // One of the eight above, or null when the layout is not supported.

@@ -2,19 +2,14 @@
 // calls on it.
 #include "display/display.h"
 
-#include "display/display_backends.h"
-
-#include <cstddef>
 #include <cstring>
 
-// Each backend of the build (display/<name>_display.cpp), listed by the
-// build in display_backends.h, its default first.
-#define TESSIK_DECLARE_DISPLAY(name) const DisplayBackend& name##Display();
-TESSIK_FOR_EACH_DISPLAY_BACKEND(TESSIK_DECLARE_DISPLAY)
+// Each backend, defined by its source display/<name>_display.cpp.
+const DisplayBackend& canvasDisplay();
+const DisplayBackend& sdl2Display();
+const DisplayBackend& nullDisplay();
 
 namespace {
-
-#define TESSIK_DISPLAY_ROW(name) &name##Display(),
 
 const DisplayBackend*& inUse()
 {
@@ -24,9 +19,19 @@ const DisplayBackend*& inUse()
 
 } // namespace
 
+// The build's backends, its default first (display/CMakeLists.txt defines
+// TESSIK_DISPLAY_<NAME> for each it compiles).
 std::span<const DisplayBackend* const> displayBackends()
 {
-    static const DisplayBackend* const backends[] = {TESSIK_FOR_EACH_DISPLAY_BACKEND(TESSIK_DISPLAY_ROW)};
+    static const DisplayBackend* const backends[] = {
+#if TESSIK_DISPLAY_CANVAS
+        &canvasDisplay(),
+#endif
+#if TESSIK_DISPLAY_SDL2
+        &sdl2Display(),
+#endif
+        &nullDisplay(),
+    };
     return backends;
 }
 
@@ -85,9 +90,6 @@ std::int32_t presentFrame(const std::uint32_t* cells)
     LockedBackBuffer locked;
     if (lockBackBuffer(locked) == 0)
         return 0;
-    auto* rows = static_cast<std::uint8_t*>(locked.pixels);
-    for (std::int32_t y = 0; y < locked.height; ++y)
-        locked.convert(cells + static_cast<std::size_t>(y) * static_cast<std::size_t>(locked.width),
-                       rows + static_cast<std::ptrdiff_t>(y) * locked.pitch, locked.width);
+    convertRows(locked, cells, 0, locked.height);
     return presentBackBuffer();
 }

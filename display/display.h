@@ -16,23 +16,11 @@ enum class DisplayPoll {
     lost,   // the connection to the display is gone: the loop ends the program with 1
 };
 
-// The back buffer while it is locked for a frame: where row 0 starts, the
-// bytes from one row to the next, the conversion of a row of cells
-// 0x00RRGGBB into its pixel layout (a RowConverter, chosen when the display
-// opened), and the frame's size, as the display was opened for it. The
-// threads drawing a frame convert its rows into it, each row placed by the
-// pitch.
-struct LockedBackBuffer {
-    void* pixels;
-    std::int32_t pitch;
-    RowConverter convert;
-    std::int32_t width, height;
-};
-
 // A display backend: what a platform's display offers the frame loop. A
 // backend is one source file, display/<name>_display.cpp, defining
-// `const DisplayBackend& <name>Display()`, and one line in the build
-// (display/CMakeLists.txt). Every function runs on the frame loop's thread.
+// `const DisplayBackend& <name>Display()`, one row in the table of
+// display/display.cpp and a line in display/CMakeLists.txt. Every function
+// runs on the frame loop's thread.
 struct DisplayBackend {
     const char* name; // "sdl2", "canvas", "null"
     // Opens the display for frames of width x height: 1, or 0 when none can be opened.

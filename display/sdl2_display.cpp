@@ -1,7 +1,7 @@
 // The display on SDL2, the desktops' backend: a full-screen window, a
 // streaming texture as back buffer, and the window's focus, close and key
 // events.
-#include "display/display_internal.h"
+#include "display/sdl2_display.h"
 
 #include "runtime/keys.h"
 #include "runtime/program.h"

@@ -1,5 +1,5 @@
 // Keys of the display window as Windows virtual-key codes.
-#include "display/display_internal.h"
+#include "display/sdl2_display.h"
 
 #include <array>
 #include <utility>

@@ -71,8 +71,8 @@ bool setUpFace(const Face& face, const PixelBuffer& colour, PreparedTriangle& tr
     ++stats.facesSetUp;
     std::array<ScreenCorner, 3> corners;
     const Texture* level;
-    if (!projectFace(face, colour, corners, level))
+    if (!projectFace(face, colour, corners, level) || !setUpTriangle(corners, *level, colour, triangle))
         return false;
     ++stats.facesRasterized;
-    return setUpTriangle(corners, *level, colour, triangle);
+    return true;
 }

@@ -17,7 +17,8 @@ struct Texture;
 // the first whose texel area is at most twice the face's screen area, or the
 // smallest level. False when the face is dropped or has no row in the
 // buffer. Adds the face to stats.facesSetUp, and to stats.facesRasterized
-// unless it is dropped; the caller adds what drawTriangle draws.
+// when it comes out as a triangle with rows to draw; the caller adds what
+// drawTriangle draws.
 bool setUpFace(const Face& face, const PixelBuffer& colour, PreparedTriangle& triangle, RenderStats& stats);
 
 // The first half of setUpFace: the face projected, its corners in the

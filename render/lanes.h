@@ -52,11 +52,12 @@
 // whole program.
 //
 // Adding an instruction set takes one header render/lanes_<set>.h with its
-// struct <Set>Lanes and one row in runtime/instruction_sets.cpp; the build
-// gives the set's name and compiler options once (CMakeLists.txt) and
-// compiles the row loop (row_loop_lanes.cpp) for it, and the table of paths,
-// the tests and the benchmarks pick the new set up by themselves. Its
-// kPixels must divide RowBatch::kRows (render/span.h).
+// struct <Set>Lanes, one source render/pixel_loop_<set>.cpp with the one
+// body over those lanes, a row in the table of render/pixel_loops.cpp and
+// one in runtime/instruction_sets.cpp; the build gives the set's name and
+// compiler options once (CMakeLists.txt), and the tests and the benchmarks
+// pick the new loop up by themselves. Its kPixels must divide
+// RowBatch::kRows (render/span.h).
 #pragma once
 
 #include <cstddef>

@@ -11,10 +11,10 @@
 namespace {
 
 struct Avx2Lanes {
-    // Drawn alone on clear buffers (tessik-bench --profile), up to three
-    // pixels cost less one at a time than in a step's two registers of
-    // doubles (12 against 17 ns a row); in the demo's frames, every span in
-    // lanes draws one thread's frame in 0.95 to 0.97 of the time.
+    // Every span in lanes: drawn alone on clear buffers, up to three pixels
+    // cost less one at a time than in a step's two registers of doubles,
+    // but in the demo's frames, where the rows before have warmed the
+    // lanes' constants and the row's cells, the lanes draw faster.
     static constexpr int kShortSpan = 0;
     static constexpr int kPixels = 8;
     using Ints = std::int32_t __attribute__((vector_size(32)));

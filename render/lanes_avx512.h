@@ -34,7 +34,7 @@ struct Avx512Lanes {
 
     // Lanes 0 .. count - 1. The masked moves below are AVX-512VL's, 32 bytes
     // wide as the cells of a step: moves of 64 bytes with their upper half
-    // masked off drew the demo's frames 5 to 8 % more slowly.
+    // masked off are slower.
     static __mmask8 firstLanes(int count) { return static_cast<__mmask8>((1u << count) - 1); }
 
     // A masked-off lane is neither read nor written, and cannot fault.

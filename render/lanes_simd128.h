@@ -13,8 +13,8 @@ namespace {
 
 struct Simd128Lanes {
     // A step is two pairs of doubles, as with SSE2, but here the demo's
-    // frames come out a little faster (1 %, under node) with up to three
-    // pixels drawn one at a time.
+    // frames come out faster with spans of up to three pixels drawn one at
+    // a time: a partial step costs more than the pixels.
     static constexpr int kShortSpan = 3;
     static constexpr int kPixels = 4;
     using Ints = std::int32_t __attribute__((vector_size(16)));

@@ -11,10 +11,9 @@
 namespace {
 
 struct Sse2Lanes {
-    // Drawn alone on clear buffers (tessik-bench --profile), up to three
-    // pixels cost less one at a time than in a step's two pairs of doubles
-    // (12 against 16 ns a row); in the demo's frames, every span in lanes
-    // draws one thread's frame in 0.96 to 0.98 of the time.
+    // Every span in lanes: drawn alone on clear buffers, up to three pixels
+    // cost less one at a time than in a step's two pairs of doubles, but in
+    // the demo's frames the lanes draw faster.
     static constexpr int kShortSpan = 0;
     static constexpr int kPixels = 4;
     using Ints = std::int32_t __attribute__((vector_size(16)));

@@ -2,7 +2,7 @@
 #include "render/rasterizer.h"
 
 #include "render/pixel_buffer.h"
-#include "render/span_paths.h"
+#include "render/pixel_loops.h"
 #include "runtime/floating_point.h"
 #include "texture/texture.h"
 
@@ -119,7 +119,7 @@ void stepRow(WalkedRow& row, const WalkedRow& perRow)
 // batches, each drawn by drawRows when it is full. Rows above the band are
 // walked but not recorded, and the walk stops at the band's end. The rows
 // left in the batch at the end wait for the next half's.
-std::int64_t drawHalf(const HalfEdges& h, const RowTarget& target, RowLoop drawRows, const RowBand& band,
+std::int64_t drawHalf(const HalfEdges& h, const RowTarget& target, DrawRows drawRows, const RowBand& band,
                       RowBatch& batch)
 {
     const std::int32_t first = std::max(h.y0, band.first);
@@ -237,27 +237,26 @@ bool setUpTriangle(const std::array<ScreenCorner, 3>& corners, const Texture& le
     return triangle.upper.y0 <= triangle.upper.y1 || triangle.lower.y0 <= triangle.lower.y1;
 }
 
-std::int64_t drawTriangle(const PreparedTriangle& triangle, PixelBuffer& colour, RowBand band)
-{
-    return drawTriangle(triangle, colour, band, currentRowLoop());
-}
-
-std::int64_t drawTriangle(const PreparedTriangle& triangle, PixelBuffer& colour, RowBand band, RowLoop drawRows)
+std::int64_t drawTriangle(const PreparedTriangle& triangle, PixelBuffer& colour, RowBand band, DrawRows drawRows,
+                          RowBatch& batch)
 {
     const PixelBuffer* depth = colour.depthBuffer;
     if (!depth || depth->width != colour.width || depth->height != colour.height)
         return 0;
     const RowTarget target{colour.cells, depth->cells, colour.width, triangle.level};
-    // The rows of both halves, so that fewer batches go out part-filled. One
-    // batch per thread, zeroed once rather than for every triangle: the
-    // lanes past a batch's count may hold an earlier triangle's rows.
-    thread_local RowBatch batch;
+    // The rows of both halves, so that fewer batches go out part-filled.
     batch.count = 0;
     std::int64_t drawn = drawHalf(triangle.upper, target, drawRows, band, batch) +
                          drawHalf(triangle.lower, target, drawRows, band, batch);
     if (batch.count > 0)
         drawn += drawRows(batch, target);
     return drawn;
+}
+
+std::int64_t drawTriangle(const PreparedTriangle& triangle, PixelBuffer& colour, RowBand band)
+{
+    RowBatch batch;
+    return drawTriangle(triangle, colour, band, fastestPixelLoop().drawRows, batch);
 }
 
 std::int64_t rasterizeTriangle(const std::array<ScreenCorner, 3>& corners, const Texture& level,

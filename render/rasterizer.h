@@ -57,11 +57,16 @@ struct RowBand {
     std::int32_t end = std::numeric_limits<std::int32_t>::max();
 };
 
-// Draws the triangle's rows that lie in the band. Every row's edges are
+// Draws the triangle's rows that lie in the band with the given row loop
+// (a pixel loop's drawRows, render/pixel_loops.h), handing them over in
+// `batch`, which a caller keeps from triangle to triangle: the lanes past a
+// batch's count may still hold an earlier triangle's rows, so it is zeroed
+// once, when made, rather than for every triangle. Every row's edges are
 // walked down from the half's first row whichever rows are drawn, so a row
 // comes out the same whichever band it is drawn in. Returns the number of
 // pixels drawn.
+std::int64_t drawTriangle(const PreparedTriangle& triangle, PixelBuffer& colour, RowBand band, DrawRows drawRows,
+                          RowBatch& batch);
+// The same with the fastest pixel loop and a batch of its own, for one
+// triangle at a time.
 std::int64_t drawTriangle(const PreparedTriangle& triangle, PixelBuffer& colour, RowBand band = {});
-// The same with the given row loop rather than the path's in use: for tools
-// that time the walk apart from the rows' spans.
-std::int64_t drawTriangle(const PreparedTriangle& triangle, PixelBuffer& colour, RowBand band, RowLoop drawRows);

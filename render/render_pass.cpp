@@ -1,5 +1,5 @@
 // The frame render pass: object visibility, view transform and vertex light,
-// and a whole frame as one job for a team of threads.
+// and a whole frame as one job for a team of threads, drawn with a renderer.
 #include "render/render_pass.h"
 
 #include "render/face_setup.h"
@@ -51,9 +51,8 @@ constexpr std::int32_t kRunObjects = 64;
 // each part walked and drawn by itself, and its texels read twice, so a
 // frame costs less in fewer bands: one thread draws the whole buffer as one
 // band. A team needs enough bands that the threads that finish first can
-// take the last ones over: measured on the demo with two threads, bands of
-// 16 to 60 rows took the same time, against 8 % more on one thread with
-// bands of 16 than with one band.
+// take the last ones over, and a band of a few rows costs more in walks
+// than it gains in balance.
 constexpr std::int32_t kBandsPerThread = 8;
 constexpr std::int32_t kFewestBandRows = 16;
 
@@ -84,24 +83,38 @@ struct RunOfObjects {
     std::vector<ObjectTriangles> made;
 };
 
-// What one thread counted, on a cache line of its own.
-struct alignas(64) ThreadCounts {
+// What one thread of the frame counts and hands its rows over in, on cache
+// lines of its own. The batch is zeroed once, when made: the lanes past a
+// batch's count may hold an earlier triangle's rows, never garbage.
+struct alignas(64) ThreadWork {
     std::int64_t pixelsDrawn = 0;
+    RowBatch batch;
 };
 
-// What the threads drawing a frame share. Kept from frame to frame (one per
-// calling thread), so that frames allocate nothing once it has room.
-struct Frame {
+} // namespace
+
+// What the threads drawing a frame share, kept by the renderer from frame
+// to frame.
+struct FrameStorage {
     PixelBuffer* colour;
     const SceneObject* camera;
     Vec3 light;
-    const FrameOutput* output; // rows converted into it once drawn; none: a frame not shown
-    bool clearAfter;           // rows zeroed once drawn (and converted)
+    DrawRows drawRows;
+    FrameStage lastStage;
+    const LockedBackBuffer* output; // rows converted into it once drawn; none: a frame not shown
+    bool clearAfter;                // rows zeroed once drawn (and converted)
     std::int32_t bandRows, bands;
-    std::vector<SceneObject*> objects;   // the scene's, in list order
-    std::vector<RunOfObjects> runs;      // phase 1's tasks
-    std::vector<ThreadCounts> counts;    // one per thread
+    std::vector<SceneObject*> objects; // the scene's, in list order
+    std::vector<RunOfObjects> runs;    // phase 1's tasks
+    std::vector<ThreadWork> threads;   // one per thread
 };
+
+void FrameStorageRelease::operator()(FrameStorage* storage) const
+{
+    delete storage;
+}
+
+namespace {
 
 // The first and last rows a triangle draws in the buffer.
 std::pair<std::int32_t, std::int32_t> rowsOf(const PreparedTriangle& t)
@@ -146,14 +159,23 @@ void sortIntoBands(ObjectTriangles& m, BandReach& reach, std::int32_t bandRows)
     m.bandStart[0] = 0;
 }
 
-// A visible object's vertices, faces and bands.
-void setUpObject(const Frame& f, const SceneObject& object, const ObjectView& view, ObjectTriangles& m,
+// A visible object's vertices, faces and bands, as far as the frame goes.
+void setUpObject(const FrameStorage& f, const SceneObject& object, const ObjectView& view, ObjectTriangles& m,
                  BandReach& reach)
 {
     m.triangles.clear();
     m.counts = {};
+    reach = {};
     transformVertices(view, object.vertices);
+    if (f.lastStage == FrameStage::vertices)
+        return;
     for (const Face* face = object.faces; face; face = face->next) {
+        if (f.lastStage == FrameStage::faces) {
+            std::array<ScreenCorner, 3> corners;
+            const Texture* level;
+            projectFace(*face, *f.colour, corners, level);
+            continue;
+        }
         PreparedTriangle triangle;
         if (setUpFace(*face, *f.colour, triangle, m.counts))
             m.triangles.push_back(triangle);
@@ -163,7 +185,7 @@ void setUpObject(const Frame& f, const SceneObject& object, const ObjectView& vi
 
 // Phase 1, one run of objects: each tested against the view, and each
 // visible one set up.
-void setUpRun(Frame& f, std::int32_t task)
+void setUpRun(FrameStorage& f, std::int32_t task)
 {
     RunOfObjects& run = f.runs[static_cast<std::size_t>(task)];
     run.visible = 0;
@@ -175,18 +197,21 @@ void setUpRun(Frame& f, std::int32_t task)
         Vec3 centre;
         if (object.hidden || !isVisible(object, *f.camera, w, h, centre))
             continue;
+        const ObjectView view = viewOf(object, *f.camera, f.light, centre);
+        if (f.lastStage == FrameStage::visibility)
+            continue;
         const auto k = static_cast<std::size_t>(run.visible++);
         if (run.made.size() <= k) {
             run.made.resize(k + 1);
             run.reach.resize(k + 1);
         }
-        setUpObject(f, object, viewOf(object, *f.camera, f.light, centre), run.made[k], run.reach[k]);
+        setUpObject(f, object, view, run.made[k], run.reach[k]);
     }
 }
 
 // Every triangle that reaches the band, drawn on its rows in list and face
 // order. Returns the pixels drawn.
-std::int64_t drawBand(Frame& f, std::int32_t band, const RowBand& rows)
+std::int64_t drawBand(FrameStorage& f, std::int32_t band, const RowBand& rows, RowBatch& batch)
 {
     std::int64_t drawn = 0;
     for (const RunOfObjects& run : f.runs)
@@ -206,49 +231,35 @@ std::int64_t drawBand(Frame& f, std::int32_t band, const RowBand& rows)
                     for (std::size_t line = 0; line < sizeof(PreparedTriangle); line += 64)
                         __builtin_prefetch(t + line);
                 }
-                drawn += drawTriangle(m.triangles[static_cast<std::size_t>(*next)], *f.colour, rows);
+                drawn += drawTriangle(m.triangles[static_cast<std::size_t>(*next)], *f.colour, rows, f.drawRows,
+                                      batch);
             }
         }
     return drawn;
 }
 
-// Row y converted into the back buffer, placed by the pitch.
-void showRow(const FrameOutput& output, const PixelBuffer& colour, std::int32_t y)
-{
-    output.convertRow(colour.cells + static_cast<std::size_t>(y) * static_cast<std::size_t>(colour.width),
-                      output.pixels + static_cast<std::ptrdiff_t>(y) * output.pitch, colour.width);
-}
-
 // Phase 2, one band: drawn, then row by row shown and cleared, each row
 // zeroed just after the conversion has read it.
-void finishBand(Frame& f, std::int32_t band, int thread)
+void finishBand(FrameStorage& f, std::int32_t band, int thread)
 {
+    ThreadWork& work = f.threads[static_cast<std::size_t>(thread)];
     const std::int64_t first = std::int64_t{band} * f.bandRows;
     const RowBand rows{static_cast<std::int32_t>(first),
                        static_cast<std::int32_t>(std::min<std::int64_t>(f.colour->height, first + f.bandRows))};
-    f.counts[static_cast<std::size_t>(thread)].pixelsDrawn += drawBand(f, band, rows);
+    if (f.lastStage == FrameStage::rows)
+        work.pixelsDrawn += drawBand(f, band, rows, work.batch);
     for (std::int32_t y = rows.first; y < rows.end; ++y) {
         if (f.output)
-            showRow(*f.output, *f.colour, y);
+            convertRows(*f.output, f.colour->cells, y, y + 1);
         if (f.clearAfter)
             clearRows(*f.colour, y, y + 1);
     }
 }
 
-void runFrameTask(void* context, std::int32_t task, int thread)
-{
-    Frame& f = *static_cast<Frame*>(context);
-    const auto runs = static_cast<std::int32_t>(f.runs.size());
-    if (task < runs)
-        setUpRun(f, task);
-    else
-        finishBand(f, task - runs, thread);
-}
-
 // The scene's objects in list order, and a run for each kRunObjects of
 // them: the list is walked anew for every frame, since the scene may have
 // changed.
-void listObjects(Frame& f, Scene& scene)
+void listObjects(FrameStorage& f, Scene& scene)
 {
     f.objects.clear();
     if (scene.objectCount > 0)
@@ -264,15 +275,19 @@ std::int64_t divideUp(std::int64_t n, std::int64_t d)
     return (n + d - 1) / d;
 }
 
-void drawFrameJob(Scene& scene, const SceneObject& camera, PixelBuffer& colour, ThreadTeam* team,
-                  const FrameOutput* output, bool clearAfter, RenderStats* stats)
+void drawFrameJob(Renderer& r, Scene& scene, const SceneObject& camera, PixelBuffer& colour,
+                  const LockedBackBuffer* output, bool clearAfter, RenderStats* stats)
 {
     if (!scene.lights)
         return;
-    thread_local Frame f;
+    if (!r.storage)
+        r.storage.reset(new FrameStorage{});
+    FrameStorage& f = *r.storage;
     f.colour = &colour;
     f.camera = &camera;
     f.light = scene.lights->position;
+    f.drawRows = r.pixelLoop->drawRows;
+    f.lastStage = r.lastStage;
     f.output = output;
     f.clearAfter = clearAfter;
 
@@ -282,6 +297,7 @@ void drawFrameJob(Scene& scene, const SceneObject& camera, PixelBuffer& colour, 
     // huge buffers, and a frame of a huge scene is drawn by the calling
     // thread alone, so that a job never holds more tasks than a team hands
     // out.
+    ThreadTeam* team = r.team;
     constexpr std::int64_t kMostOfEach = kMaxTeamTasks / 2;
     const std::int64_t threads = team ? teamSize(*team) : 1;
     const std::int64_t drawing = team ? lastJobThreads(*team) : 1;
@@ -296,16 +312,23 @@ void drawFrameJob(Scene& scene, const SceneObject& camera, PixelBuffer& colour, 
     if (team)
         wakeTeam(*team);
     listObjects(f, scene);
-    if (f.counts.size() < static_cast<std::size_t>(threads))
-        f.counts.resize(static_cast<std::size_t>(threads));
-    std::fill(f.counts.begin(), f.counts.end(), ThreadCounts{});
+    if (f.threads.size() < static_cast<std::size_t>(threads))
+        f.threads.resize(static_cast<std::size_t>(threads));
+    for (ThreadWork& work : f.threads)
+        work.pixelsDrawn = 0;
 
+    // Phase 1's runs of objects, then, past the barrier, phase 2's bands.
     const auto runs = static_cast<std::int32_t>(f.runs.size());
-    const TeamJob job{runFrameTask, &f, runs + f.bands, runs};
+    auto task = [&f, runs](std::int32_t n, int thread) {
+        if (n < runs)
+            setUpRun(f, n);
+        else
+            finishBand(f, n - runs, thread);
+    };
     if (team && runs <= kMostOfEach)
-        runJob(*team, job);
+        runJob(*team, runs + f.bands, runs, task);
     else
-        runJobHere(job);
+        runJobHere(runs + f.bands, task);
 
     if (stats) {
         for (const RunOfObjects& run : f.runs)
@@ -315,26 +338,27 @@ void drawFrameJob(Scene& scene, const SceneObject& camera, PixelBuffer& colour, 
                 stats->facesSetUp += c.facesSetUp;
                 stats->facesRasterized += c.facesRasterized;
             }
-        for (const ThreadCounts& c : f.counts)
-            stats->pixelsDrawn += c.pixelsDrawn;
+        for (const ThreadWork& work : f.threads)
+            stats->pixelsDrawn += work.pixelsDrawn;
     }
 }
 
 } // namespace
 
-void renderScene(Scene& scene, const SceneObject& camera, PixelBuffer& colour, RenderStats* stats)
-{
-    drawFrameJob(scene, camera, colour, nullptr, nullptr, false, stats);
-}
-
-void renderScene(Scene& scene, const SceneObject& camera, PixelBuffer& colour, ThreadTeam& team,
+void renderScene(Renderer& renderer, Scene& scene, const SceneObject& camera, PixelBuffer& colour,
                  RenderStats* stats)
 {
-    drawFrameJob(scene, camera, colour, &team, nullptr, false, stats);
+    drawFrameJob(renderer, scene, camera, colour, nullptr, false, stats);
 }
 
-void renderFrame(Scene& scene, const SceneObject& camera, PixelBuffer& colour, ThreadTeam& team,
-                 const FrameOutput* output, RenderStats* stats)
+void renderScene(Scene& scene, const SceneObject& camera, PixelBuffer& colour, RenderStats* stats)
 {
-    drawFrameJob(scene, camera, colour, &team, output, true, stats);
+    Renderer renderer;
+    drawFrameJob(renderer, scene, camera, colour, nullptr, false, stats);
+}
+
+void renderFrame(Renderer& renderer, Scene& scene, const SceneObject& camera, PixelBuffer& colour,
+                 const LockedBackBuffer* output, RenderStats* stats)
+{
+    drawFrameJob(renderer, scene, camera, colour, output, true, stats);
 }

@@ -8,6 +8,6 @@
 struct RenderStats {
     std::int64_t objectsVisible = 0;  // objects that passed the visibility tests
     std::int64_t facesSetUp = 0;      // faces of visible objects handed to face set-up
-    std::int64_t facesRasterized = 0; // faces in front of the eye and facing it
+    std::int64_t facesRasterized = 0; // of those, faces in front of the eye, facing it, with rows in the buffer
     std::int64_t pixelsDrawn = 0;     // pixels that passed the depth test
 };

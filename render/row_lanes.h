@@ -4,12 +4,13 @@
 //
 // Each lane computes what the scalar setUpSpan in span.cpp computes for its
 // row, with the same double operations, limits and roundings, so the spans
-// are identical for every input. Included only by render/row_loop_lanes.cpp,
-// after a set's lanes header and render/span_lanes.h; everything here has
-// internal linkage (see render/lanes.h).
+// are identical for every input. Included only by the pixel loops'
+// sources, render/pixel_loop_<set>.cpp, after their set's lanes header;
+// everything here has internal linkage (see render/lanes.h).
 #pragma once
 
 #include "render/span.h"
+#include "render/span_lanes.h"
 
 #include <cstddef>
 #include <cstdint>

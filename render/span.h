@@ -107,10 +107,10 @@ SpanColumns spanColumns(const WalkedRow& row, std::int32_t width);
 // columns from its edges, then h = 1 / (xr - xl) in double from the
 // unrounded edges and the gradients h times each difference, gInvZ kept in
 // double and the others rounded to floats. Returns the pixels drawn.
-using RowLoop = std::int64_t (*)(const RowBatch& rows, const RowTarget& target);
+using DrawRows = std::int64_t (*)(const RowBatch& rows, const RowTarget& target);
 
 // The reference, one row at a time in plain C++; the vector row loops set
 // up and draw exactly its spans.
 std::int64_t drawRowsScalar(const RowBatch& rows, const RowTarget& target);
 
-// The vector loops and the choice among them: render/span_paths.h.
+// The vector loops and the table of loops: render/pixel_loops.h.

@@ -6,9 +6,9 @@
 // limits before each conversion and the same 32-bit integer arithmetic, so
 // the pixels are identical for every input. A step draws L::kPixels pixels.
 //
-// Included only by render/row_loop_lanes.cpp, after a set's lanes header,
-// which the build compiles once for each instruction set. Everything here
-// has internal linkage (see render/lanes.h).
+// Included only through render/row_lanes.h by the pixel loops' sources,
+// render/pixel_loop_<set>.cpp, each compiled for its instruction set alone.
+// Everything here has internal linkage (see render/lanes.h).
 #pragma once
 
 #include "render/light.h"

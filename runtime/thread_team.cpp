@@ -23,11 +23,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How long a waiting thread spins before it sleeps. Waking a sleeping
-// worker costs the job far more than the wake-up's own latency: on the
-// 2-core virtual machines measured, the signal took 3 to 30 µs and the
-// worker ran 10 to 50 µs after it, yet a frame on two threads drew in 0.44
-// to 0.50 ms with its worker woken for every frame against 0.30 to 0.35 ms
-// with it awake (its CPU, idle meanwhile, comes back slow). So:
+// worker costs a job far more than the wake-up's own latency: the worker
+// runs tens of microseconds after the signal, on a CPU that idled meanwhile
+// and comes back slow, against a frame of a few hundred microseconds
+// (docs/PERFORMANCE.md). So:
 //
 // - Between jobs that follow each other closely (any of the gaps before the
 //   last few jobs shorter than kLongestSpin: frames drawn back to back, a
@@ -50,9 +49,8 @@ constexpr int kSpinBatch = 64;
 
 // Sleeping and waking on a 32-bit word. On Linux that is the futex itself:
 // the standard library's atomic wait adds a table of waiters and its own
-// back-off. With one thread waking another every 0.3 ms, its notification
-// took 14 µs against the futex's 4, and the sleeper ran 55 µs after it
-// (median; 3.5 ms at the 90th percentile) against 2 µs.
+// back-off, which made both the notification and the sleeper's wake-up
+// several times slower.
 #if defined(__linux__)
 void sleepOn(std::atomic<std::uint32_t>& word, std::uint32_t old)
 {

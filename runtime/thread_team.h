@@ -63,6 +63,15 @@ int teamSize(const ThreadTeam& team);
 // 0, and returns when all have finished. Call it from one thread at a time.
 void runJob(ThreadTeam& team, const TeamJob& job);
 
+// The same for a job whose tasks are calls task(number, thread) of a
+// callable the caller keeps, so that the call site names what each task does.
+template <class Task>
+void runJob(ThreadTeam& team, std::int32_t tasks, std::int32_t barrier, Task& task)
+{
+    runJob(team, TeamJob{[](void* t, std::int32_t n, int thread) { (*static_cast<Task*>(t))(n, thread); }, &task,
+                         tasks, barrier});
+}
+
 // The threads that ran a task of the last job (the team's size before the
 // first): fewer than the team when some had no CPU to run on, on a busy
 // machine. A caller may plan the next job for that many.
@@ -76,6 +85,12 @@ void wakeTeam(ThreadTeam& team);
 // Runs every task of the job on the calling thread alone, in order, as
 // thread 0: what a team of one does.
 void runJobHere(const TeamJob& job);
+template <class Task>
+void runJobHere(std::int32_t tasks, Task& task)
+{
+    for (std::int32_t n = 0; n < tasks; ++n)
+        task(n, 0);
+}
 
 // Whether the team times its jobs (off at first: timing costs two clock
 // readings a task), and the times of the last job it ran.

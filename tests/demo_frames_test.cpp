@@ -28,10 +28,10 @@ TEST(DemoFrames, FramesAtRecordedStepsKeepTheirHashes)
         std::uint64_t hash;
     };
     const Recorded recorded[] = {
-        {0, 113, 656, 167553, 0xec62f0b8ecc9260f},
-        {225, 35, 196, 140675, 0xc0a5a4835af943cd},
-        {450, 75, 434, 191902, 0x68e718c0c8f1d7a3},
-        {675, 203, 1198, 246996, 0x8ba71b8f31202573},
+        {0, 113, 608, 167553, 0xec62f0b8ecc9260f},
+        {225, 35, 178, 140675, 0xc0a5a4835af943cd},
+        {450, 75, 404, 191902, 0x68e718c0c8f1d7a3},
+        {675, 203, 1090, 246996, 0x8ba71b8f31202573},
     };
 
     restartRandom();

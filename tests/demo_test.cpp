@@ -40,15 +40,16 @@ struct FakeDemo {
             log.push_back(std::string("open ") + title + " " + std::to_string(width) + "x" + std::to_string(height));
             return displayOpens;
         };
-        s.lockDisplay = [this](FrameOutput& output) {
+        s.lockDisplay = [this](LockedBackBuffer& output) {
             std::int32_t locked = locks.empty() ? 1 : locks.front();
             if (!locks.empty())
                 locks.pop_front();
             std::fill(backBuffer.begin(), backBuffer.end(), 0);
-            output = {[](const std::uint32_t* cells, void* pixels, std::int32_t count) {
+            output = {backBuffer.data(), kFrameWidth * 4,
+                      [](const std::uint32_t* cells, void* pixels, std::int32_t count) {
                           std::copy(cells, cells + count, static_cast<std::uint32_t*>(pixels));
                       },
-                      reinterpret_cast<std::uint8_t*>(backBuffer.data()), kFrameWidth * 4};
+                      kFrameWidth, kFrameHeight};
             return locked;
         };
         s.presentDisplay = [this] {
@@ -91,13 +92,13 @@ struct FakeDemo {
         s.buildWorld = [this] { log.push_back("build"); };
         s.updateStep = [this] { log.push_back("step"); };
         // As renderFrame: drawn, converted when shown, cleared.
-        s.drawFrame = [this](PixelBuffer& buffer, const FrameOutput* output) {
+        s.drawFrame = [this](PixelBuffer& buffer, const LockedBackBuffer* output) {
             colour = &buffer;
             buffer.cells[0] = 0xABCDEF;
             buffer.depthBuffer->cells[0] = 0x3F800000;
             log.push_back(output ? "draw" : "draw unshown");
-            for (std::int32_t y = 0; output && y < buffer.height; ++y)
-                output->convertRow(buffer.cells + y * buffer.width, output->pixels + y * output->pitch, buffer.width);
+            if (output)
+                convertRows(*output, buffer.cells, 0, buffer.height);
             clearFrame(buffer);
             if (!frameTimes.empty()) {
                 now = 1000.0 + frameTimes.front() * kUpdateStep;
@@ -152,7 +153,7 @@ TEST(FrameLoop, AClockEqualToTheDeadlineDraws)
     demo.keys = {""};
     DemoServices services = demo.services();
     // After the first frame the clock reads exactly the deadline.
-    services.drawFrame = [&, draw = services.drawFrame](PixelBuffer& buffer, const FrameOutput* output) {
+    services.drawFrame = [&, draw = services.drawFrame](PixelBuffer& buffer, const LockedBackBuffer* output) {
         draw(buffer, output);
         demo.now = 1000.0 + kUpdateStep;
     };

@@ -1,7 +1,7 @@
 // The SDL2 display under SDL's dummy video driver with the software
 // renderer: frames read back through the renderer in every pixel layout,
 // the window's events, and opening and closing in every state.
-#include "display/display_internal.h"
+#include "display/sdl2_display.h"
 
 #include "runtime/keys.h"
 

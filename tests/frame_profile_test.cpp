@@ -1,7 +1,8 @@
 // The profile of a frame: it draws the frame's own rows and leaves the
 // buffers as it found them.
-#include "render/frame_profile.h"
+#include "tools/frame_profile.h"
 
+#include "render/pixel_loops.h"
 #include "render/render_pass.h"
 #include "render/render_stats.h"
 #include "runtime/random.h"
@@ -23,7 +24,7 @@ TEST(FrameProfile, CoversTheFramesSpansAndLeavesTheBuffersClear)
     Frame frame(640, 480);
     const std::vector<std::uint32_t> empty(frame.cells(), 0);
 
-    const FrameProfile p = profileFrame(*scene, *camera, *frame.colour);
+    const FrameProfile p = profileFrame(*scene, *camera, *frame.colour, fastestPixelLoop());
     EXPECT_EQ(frame.colourCells(), empty);
     EXPECT_EQ(frame.depthCells(), empty);
 

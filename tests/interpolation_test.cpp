@@ -89,8 +89,7 @@ TEST(Interpolation, TexelCoordinatesAndLightFollowTheCornersPerspectiveCorrectly
     Texture whiteLevel = levelOver(&white, 1, 1, 0);
     whiteLevel.nextLevel = &whiteLevel;
 
-    for (const SpanPath* path : availableSpanPaths()) {
-        UsingSpanPath using_(*path);
+    for (const PixelLoop* path : availablePixelLoops()) {
         for (const Triangle& t : kTriangles) {
             SCOPED_TRACE(testing::Message() << path->name << ", triangle from (" << t[0].x << ", " << t[0].y
                                             << ")");
@@ -98,7 +97,7 @@ TEST(Interpolation, TexelCoordinatesAndLightFollowTheCornersPerspectiveCorrectly
             for (Corner& c : lit)
                 c.shade = 256;
             Frame texels(kWidth, kHeight);
-            rasterizeTriangle(screenCorners(lit), named.top(), *texels.colour);
+            rasterizeWith(*path, screenCorners(lit), named.top(), *texels.colour);
             int wrong = 0;
             std::int64_t drawn = forEachDrawn(texels, lit, [&](int x, int y, std::uint32_t cell, Values want) {
                 Texel got = texelOf(cell);
@@ -110,7 +109,7 @@ TEST(Interpolation, TexelCoordinatesAndLightFollowTheCornersPerspectiveCorrectly
             EXPECT_GT(drawn, 5000);
 
             Frame light(kWidth, kHeight);
-            rasterizeTriangle(screenCorners(t), whiteLevel, *light.colour);
+            rasterizeWith(*path, screenCorners(t), whiteLevel, *light.colour);
             wrong = 0;
             forEachDrawn(light, t, [&](int x, int y, std::uint32_t cell, Values want) {
                 int s = static_cast<int>(cell & 0xFF) + 1;

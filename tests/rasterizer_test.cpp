@@ -193,17 +193,17 @@ TEST(RasterizerLight, NoChannelWrapsAboveFullLight)
 {
     const float shades[] = {256, 257, 258, 300, 511, 1e6f, 3e9f};
     const std::uint32_t texels[] = {0x00FFFFFF, 0x00FF8040, 0x0001FF01};
-    for (const SpanPath* path : availableSpanPaths()) {
-        UsingSpanPath using_(*path);
+    for (const PixelLoop* path : availablePixelLoops()) {
         for (float shade : shades) {
             for (std::uint32_t texel : texels) {
                 Frame f(16, 16);
                 std::uint32_t cell = texel;
                 Texture level = levelOver(&cell, 1, 1, 0);
                 level.nextLevel = &level;
-                rasterizeTriangle({corner(0, 0, 2, 0, 0, shade), corner(15, 0, 2, 0, 0, shade),
-                                   corner(0, 15, 2, 0, 0, shade)},
-                                  level, *f.colour);
+                rasterizeWith(*path,
+                              {corner(0, 0, 2, 0, 0, shade), corner(15, 0, 2, 0, 0, shade),
+                               corner(0, 15, 2, 0, 0, shade)},
+                              level, *f.colour);
                 int wrong = 0, drawn = 0;
                 for (int y = 0; y < 16; ++y)
                     for (int x = 0; x < 16; ++x)

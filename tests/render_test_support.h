@@ -3,10 +3,12 @@
 
 #include "render/pixel_buffer.h"
 #include "render/screen_corner.h"
-#include "render/span_paths.h"
+#include "render/pixel_loops.h"
+#include "render/rasterizer.h"
 #include "runtime/bit_cast.h"
 #include "texture/texture.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -124,23 +126,22 @@ struct HostileReals {
 };
 
 // The pixel loops this build and CPU can run, the scalar reference first.
-inline std::vector<const SpanPath*> availableSpanPaths()
+inline std::vector<const PixelLoop*> availablePixelLoops()
 {
-    std::vector<const SpanPath*> paths;
-    for (const SpanPath& p : spanPaths())
+    std::vector<const PixelLoop*> loops;
+    for (const PixelLoop& p : pixelLoops())
         if (p.available())
-            paths.push_back(&p);
-    return paths;
+            loops.push_back(&p);
+    return loops;
 }
 
-// Makes the rasterizer use one pixel loop while in scope.
-class UsingSpanPath {
-public:
-    explicit UsingSpanPath(const SpanPath& path) : before_(currentSpanPath()) { useSpanPath(path); }
-    ~UsingSpanPath() { useSpanPath(before_); }
-    UsingSpanPath(const UsingSpanPath&) = delete;
-    UsingSpanPath& operator=(const UsingSpanPath&) = delete;
-
-private:
-    const SpanPath& before_;
-};
+// rasterizeTriangle with the given pixel loop.
+inline std::int64_t rasterizeWith(const PixelLoop& loop, const std::array<ScreenCorner, 3>& corners,
+                                  const Texture& level, PixelBuffer& colour)
+{
+    PreparedTriangle triangle;
+    if (!setUpTriangle(corners, level, colour, triangle))
+        return 0;
+    RowBatch batch;
+    return drawTriangle(triangle, colour, {}, loop.drawRows, batch);
+}

@@ -19,7 +19,7 @@ struct Drawn {
     std::int64_t count;
 };
 
-Drawn drawWith(const SpanPath& path, const RowBatch& rows, const RowTarget& blank, std::int32_t width,
+Drawn drawWith(const PixelLoop& path, const RowBatch& rows, const RowTarget& blank, std::int32_t width,
                const std::vector<std::uint32_t>& colour, const std::vector<std::uint32_t>& depth)
 {
     // Rows of exactly the frame's width: under the sanitizers a lane past
@@ -29,7 +29,7 @@ Drawn drawWith(const SpanPath& path, const RowBatch& rows, const RowTarget& blan
     target.colour = d.colour.data();
     target.depth = d.depth.data();
     target.width = width;
-    d.count = path.rows(rows, target);
+    d.count = path.drawRows(rows, target);
     return d;
 }
 
@@ -37,9 +37,9 @@ Drawn drawWith(const SpanPath& path, const RowBatch& rows, const RowTarget& blan
 // depth holds anything a float can: the same cells, the same depths and the
 // same count from every path. Short rows put most columns in the vector
 // loops' last, partial steps; long ones run whole steps.
-TEST(SpanPaths, VectorRowLoopsMatchTheScalarLoopOnLongHostileRows)
+TEST(PixelLoops, VectorRowLoopsMatchTheScalarLoopOnLongHostileRows)
 {
-    const std::vector<const SpanPath*> paths = availableSpanPaths();
+    const std::vector<const PixelLoop*> paths = availablePixelLoops();
     if (paths.size() < 2)
         GTEST_SKIP() << "no vector loop in this build or on this CPU";
     TexelChain textures[] = {{1, 1}, {2, 8}, {64, 16}, {256, 1}};
@@ -72,8 +72,8 @@ TEST(SpanPaths, VectorRowLoopsMatchTheScalarLoopOnLongHostileRows)
             depth[x] = r.below(3) ? 0u : bitCast<std::uint32_t>(r.next(0.0f, 2.0f));
         }
 
-        const Drawn reference = drawWith(scalarSpanPath(), rows, blank, width, colour, depth);
-        for (const SpanPath* path : paths) {
+        const Drawn reference = drawWith(scalarPixelLoop(), rows, blank, width, colour, depth);
+        for (const PixelLoop* path : paths) {
             const Drawn d = drawWith(*path, rows, blank, width, colour, depth);
             SCOPED_TRACE(std::string(path->name) + ", row " + std::to_string(i));
             ASSERT_EQ(d.count, reference.count);
@@ -90,9 +90,9 @@ TEST(SpanPaths, VectorRowLoopsMatchTheScalarLoopOnLongHostileRows)
 // centres on an edge) set up and drawn by every path's row loop: the same
 // frame and count as the scalar row loop, the lanes past a partial batch's
 // count left out whatever they hold. Each row of a batch is a row of its own in the frame.
-TEST(SpanPaths, VectorRowLoopsMatchTheScalarRowLoopOnHostileEdges)
+TEST(PixelLoops, VectorRowLoopsMatchTheScalarRowLoopOnHostileEdges)
 {
-    const std::vector<const SpanPath*> paths = availableSpanPaths();
+    const std::vector<const PixelLoop*> paths = availablePixelLoops();
     if (paths.size() < 2)
         GTEST_SKIP() << "no vector loop in this build or on this CPU";
     TexelChain texture(64, 16);
@@ -130,8 +130,8 @@ TEST(SpanPaths, VectorRowLoopsMatchTheScalarRowLoopOnHostileEdges)
             depth[c] = r.below(3) ? 0u : bitCast<std::uint32_t>(r.next(0.0f, 2.0f));
         }
 
-        const Drawn reference = drawWith(scalarSpanPath(), rows, blank, width, colour, depth);
-        for (const SpanPath* path : paths) {
+        const Drawn reference = drawWith(scalarPixelLoop(), rows, blank, width, colour, depth);
+        for (const PixelLoop* path : paths) {
             const Drawn d = drawWith(*path, rows, blank, width, colour, depth);
             SCOPED_TRACE(std::string(path->name) + ", batch " + std::to_string(i));
             ASSERT_EQ(d.count, reference.count);
@@ -143,17 +143,18 @@ TEST(SpanPaths, VectorRowLoopsMatchTheScalarRowLoopOnHostileEdges)
     EXPECT_GT(drawn, 100000); // the rows reach the pixels, not only the column clamps
 }
 
-TEST(SpanPaths, ScalarIsAlwaysThereAndUnavailablePathsAreRefused)
+TEST(PixelLoops, ScalarComesFirstAndTheFastestIsTheLastAvailable)
 {
-    EXPECT_TRUE(scalarSpanPath().available());
-    EXPECT_EQ(&scalarSpanPath(), &spanPaths().front());
-    for (const SpanPath& path : spanPaths()) {
-        UsingSpanPath fastest(fastestSpanPath());
-        EXPECT_EQ(useSpanPath(path), path.available());
-        EXPECT_EQ(&currentSpanPath(), path.available() ? &path : &fastestSpanPath());
-        EXPECT_EQ(findSpanPath(path.name), &path);
+    EXPECT_TRUE(scalarPixelLoop().available());
+    EXPECT_EQ(&scalarPixelLoop(), &pixelLoops().front());
+    const PixelLoop* last = nullptr;
+    for (const PixelLoop& loop : pixelLoops()) {
+        EXPECT_EQ(findPixelLoop(loop.name), &loop);
+        if (loop.available())
+            last = &loop;
     }
-    EXPECT_EQ(findSpanPath("no such path"), nullptr);
+    EXPECT_EQ(&fastestPixelLoop(), last);
+    EXPECT_EQ(findPixelLoop("no such loop"), nullptr);
 }
 
 } // namespace

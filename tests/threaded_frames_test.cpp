@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -43,7 +44,7 @@ std::ptrdiff_t firstDifference(const std::vector<std::uint32_t>& expected, const
 struct BackBuffer {
     static constexpr std::uint8_t kUntouched = 0xA5;
     std::int32_t width, height;
-    std::ptrdiff_t pitch;
+    std::int32_t pitch;
     std::vector<std::uint8_t> bytes;
     RowConverter convert = chooseRowConverter(16, 0xF800, 0x07E0, 0x001F);
 
@@ -51,7 +52,7 @@ struct BackBuffer {
         : width(w), height(h), pitch(2 * w + 6), bytes(static_cast<std::size_t>(pitch * h), kUntouched)
     {
     }
-    FrameOutput output() { return {convert, bytes.data(), pitch}; }
+    LockedBackBuffer output() { return {bytes.data(), pitch, convert, width, height}; }
     // What it holds once every row of the frame is converted into it.
     std::vector<std::uint8_t> holding(const std::vector<std::uint32_t>& cells) const
     {
@@ -84,30 +85,31 @@ void expectTheSameFrames(std::int32_t width, std::int32_t height, int every, int
     for (int step = 0; step <= last; ++step) {
         if (step % every == 0) {
             RenderStats expectedStats;
-            {
-                UsingSpanPath scalar(scalarSpanPath());
-                renderScene(*scene, *camera, *frame.colour, &expectedStats);
-            }
+            Renderer scalar;
+            scalar.pixelLoop = &scalarPixelLoop();
+            renderScene(scalar, *scene, *camera, *frame.colour, &expectedStats);
             const std::vector<std::uint32_t> colour = frame.colourCells(), depth = frame.depthCells();
             clearFrame(*frame.colour);
 
-            for (const SpanPath* path : availableSpanPaths()) {
-                UsingSpanPath using_(*path);
+            for (const PixelLoop* path : availablePixelLoops()) {
                 for (const auto& team : teams) {
+                    Renderer renderer;
+                    renderer.pixelLoop = path;
+                    renderer.team = team.get();
                     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + ", step " +
                                  std::to_string(step) + ", " + path->name + ", " +
                                  std::to_string(teamSize(*team)) + " threads");
                     RenderStats stats;
-                    renderScene(*scene, *camera, *frame.colour, *team, &stats);
+                    renderScene(renderer, *scene, *camera, *frame.colour, &stats);
                     ASSERT_TRUE(sameStats(stats, expectedStats));
                     ASSERT_EQ(firstDifference(colour, frame.colour->cells), -1) << "colour cell differs";
                     ASSERT_EQ(firstDifference(depth, frame.depth->cells), -1) << "depth cell differs";
                     clearFrame(*frame.colour);
 
                     BackBuffer shown(width, height);
-                    const FrameOutput output = shown.output();
+                    const LockedBackBuffer output = shown.output();
                     RenderStats frameStats;
-                    renderFrame(*scene, *camera, *frame.colour, *team, &output, &frameStats);
+                    renderFrame(renderer, *scene, *camera, *frame.colour, &output, &frameStats);
                     ASSERT_TRUE(sameStats(frameStats, expectedStats));
                     ASSERT_TRUE(shown.bytes == shown.holding(colour)) << "back buffer differs";
                     ASSERT_EQ(firstDifference(empty, frame.colour->cells), -1) << "colour left after the frame";
@@ -134,6 +136,48 @@ TEST(ThreadedFrames, OddSizesAndThreadsWithoutRows)
 {
     for (auto [w, h] : {std::pair{641, 479}, {1, 1}, {3, 2}, {2, 3}, {37, 5}, {64, 0}})
         expectTheSameFrames(w, h, 300, 900);
+}
+
+// Renderers hold all that a frame keeps: two of them, with different pixel
+// loops and teams of their own, draw at the same time on two threads of one
+// process, and each frame is the scalar frame.
+TEST(ThreadedFrames, TwoRenderersDrawSideBySideWithTheirOwnPixelLoops)
+{
+    const std::vector<const PixelLoop*> loops = availablePixelLoops();
+    const PixelLoop& other = *loops.back(); // the fastest; the scalar loop when it is the only one
+    restartRandom();
+    auto scene = buildDemoScene();
+    auto camera = createCamera();
+    for (int step = 0; step < 450; ++step)
+        advanceAnimation(*scene, *camera);
+    Frame reference(640, 480);
+    Renderer scalar;
+    scalar.pixelLoop = &scalarPixelLoop();
+    renderScene(scalar, *scene, *camera, *reference.colour);
+    const std::vector<std::uint32_t> colour = reference.colourCells();
+
+    // Each thread draws the same frame again and again into buffers of its
+    // own; the scene is only read while frames are drawn.
+    auto drawMany = [&](const PixelLoop& loop, int teamSize, bool& same) {
+        ThreadTeam team(teamSize);
+        Renderer renderer;
+        renderer.pixelLoop = &loop;
+        renderer.team = &team;
+        Frame frame(640, 480);
+        same = true;
+        for (int i = 0; i < 20 && same; ++i) {
+            renderScene(renderer, *scene, *camera, *frame.colour);
+            same = frame.colourCells() == colour;
+            clearFrame(*frame.colour);
+        }
+    };
+    bool firstSame = false, secondSame = false;
+    std::thread first([&] { drawMany(scalarPixelLoop(), 2, firstSame); });
+    std::thread second([&] { drawMany(other, 3, secondSame); });
+    first.join();
+    second.join();
+    EXPECT_TRUE(firstSame) << "scalar loop";
+    EXPECT_TRUE(secondSame) << other.name << " loop";
 }
 
 } // namespace

@@ -20,7 +20,7 @@ void copyWithMemcpy(const std::uint32_t* source, void* destination, std::int32_t
 
 // Converts the argument's number of 640-pixel rows (1: one row that stays in
 // the cache; 480: a whole frame) and reports pixels per second.
-void convertRows(benchmark::State& state, RowConverter convert)
+void convertFrameRows(benchmark::State& state, RowConverter convert)
 {
     const auto rows = static_cast<std::size_t>(state.range(0));
     std::vector<std::uint32_t> cells(rows * kRowPixels);
@@ -43,12 +43,12 @@ void convertRows(benchmark::State& state, RowConverter convert)
 // Every layout on every path this CPU runs, beside memcpy of the same bytes.
 int main(int argc, char** argv)
 {
-    benchmark::RegisterBenchmark("convertRows/memcpy", convertRows, copyWithMemcpy)->Arg(1)->Arg(480);
+    benchmark::RegisterBenchmark("convertFrameRows/memcpy", convertFrameRows, copyWithMemcpy)->Arg(1)->Arg(480);
     for (const PixelLayout& layout : pixelLayouts())
         for (const ConverterPath& path : converterPaths())
             if (RowConverter convert = converterOn(path, layout)) {
-                const std::string name = std::string("convertRows/") + layout.name + "/" + path.name;
-                benchmark::RegisterBenchmark(name.c_str(), convertRows, convert)->Arg(1)->Arg(480);
+                const std::string name = std::string("convertFrameRows/") + layout.name + "/" + path.name;
+                benchmark::RegisterBenchmark(name.c_str(), convertFrameRows, convert)->Arg(1)->Arg(480);
             }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,7 +1,7 @@
 // Measures what presenting one 640 x 480 frame costs on the current display:
 // the median time of presentFrame over a run of frames, and the SDL renderer
 // and back-buffer format it went through.
-#include "display/display_internal.h"
+#include "display/sdl2_display.h"
 
 #include "runtime/clock.h"
 

@@ -1,7 +1,7 @@
 // Benchmarks of the row loops: each path on batches of rows whose spans
 // have the same length, with every pixel drawn or every pixel hidden behind
 // the depth already there.
-#include "render/span_paths.h"
+#include "render/pixel_loops.h"
 #include "runtime/bit_cast.h"
 
 #include <benchmark/benchmark.h>
@@ -44,7 +44,7 @@ struct Bench {
     }
 };
 
-void runRows(benchmark::State& state, RowLoop loop, bool hidden)
+void runRows(benchmark::State& state, DrawRows loop, bool hidden)
 {
     Bench b(static_cast<std::int32_t>(state.range(0)));
     if (hidden)
@@ -60,12 +60,12 @@ void runRows(benchmark::State& state, RowLoop loop, bool hidden)
 // several span lengths; items are pixels.
 int main(int argc, char** argv)
 {
-    for (const SpanPath& path : spanPaths()) {
+    for (const PixelLoop& path : pixelLoops()) {
         if (!path.available())
             continue;
         for (bool hidden : {false, true}) {
             const std::string name = std::string(hidden ? "BM_RowsHidden/" : "BM_RowsDrawn/") + path.name;
-            benchmark::RegisterBenchmark(name.c_str(), runRows, path.rows, hidden)
+            benchmark::RegisterBenchmark(name.c_str(), runRows, path.drawRows, hidden)
                 ->Arg(1)->Arg(4)->Arg(11)->Arg(16)->Arg(64)->Arg(600);
         }
     }

@@ -21,11 +21,10 @@
 #include "app/animation.h"
 #include "app/demo_settings.h"
 #include "display/converters.h"
-#include "render/frame_profile.h"
 #include "render/pixel_buffer.h"
 #include "render/render_pass.h"
 #include "render/render_stats.h"
-#include "render/span_paths.h"
+#include "render/pixel_loops.h"
 #include "runtime/cpus.h"
 #include "runtime/floating_point.h"
 #include "runtime/program.h"
@@ -35,6 +34,7 @@
 #include "scene/demo_scene.h"
 #include "scene/scene.h"
 #include "tools/frame_hash.h"
+#include "tools/frame_profile.h"
 
 #if TESSIK_PNG
 #include <png.h>
@@ -71,7 +71,7 @@ void printUsage(std::FILE* to)
 {
     std::fputs(kUsage, to);
     std::fputs("pixel loops (--isa):", to);
-    for (const SpanPath& path : spanPaths())
+    for (const PixelLoop& path : pixelLoops())
         std::fprintf(to, " %s%s", path.name, path.available() ? "" : " (not on this CPU)");
     std::fputs("\n", to);
 }
@@ -108,7 +108,7 @@ std::int64_t parseCount(const char* text, std::int64_t max, const char* what)
 // Options that every command takes.
 struct Options {
     std::int32_t width = kFrameWidth, height = kFrameHeight;
-    const SpanPath* path = &fastestSpanPath();
+    const PixelLoop* path = &fastestPixelLoop();
     int threads = demoThreadCount(); // as many as the demo draws with
 };
 
@@ -123,6 +123,7 @@ struct Demo {
     std::unique_ptr<PixelBuffer> depth;
     std::unique_ptr<PixelBuffer> colour;
     std::unique_ptr<ThreadTeam> team; // draws the frames; of one thread, the caller alone
+    Renderer renderer;                // with the team and the chosen pixel loop
 };
 
 Demo startDemo(const Options& options)
@@ -134,6 +135,8 @@ Demo startDemo(const Options& options)
     demo.scene = buildDemoScene();
     demo.camera = createCamera();
     demo.team = std::make_unique<ThreadTeam>(options.threads);
+    demo.renderer.team = demo.team.get();
+    demo.renderer.pixelLoop = options.path;
     return demo;
 }
 
@@ -148,7 +151,7 @@ Demo drawFrameAfter(std::int64_t steps, const Options& options, RenderStats* sta
 {
     Demo demo = startDemo(options);
     advance(demo, steps);
-    renderScene(*demo.scene, *demo.camera, *demo.colour, *demo.team, stats);
+    renderScene(demo.renderer, *demo.scene, *demo.camera, *demo.colour, stats);
     return demo;
 }
 
@@ -267,9 +270,8 @@ FrameTimes timeFrames(std::int64_t count, std::int64_t stepsPerFrame, const Opti
     Demo demo = startDemo(options);
     const PixelBuffer& colour = *demo.colour;
     std::vector<std::uint32_t> display(static_cast<std::size_t>(colour.width) * colour.height);
-    const FrameOutput output{chooseRowConverter(32, 0xFF0000, 0xFF00, 0xFF),
-                             reinterpret_cast<std::uint8_t*>(display.data()),
-                             static_cast<std::ptrdiff_t>(colour.width) * 4};
+    const LockedBackBuffer output{display.data(), colour.width * 4, chooseRowConverter(32, 0xFF0000, 0xFF00, 0xFF),
+                                  colour.width, colour.height};
     const int threads = teamSize(*demo.team);
     std::vector<double> frame, objects, bands;
     std::vector<std::vector<double>> busy(static_cast<std::size_t>(threads));
@@ -284,7 +286,7 @@ FrameTimes timeFrames(std::int64_t count, std::int64_t stepsPerFrame, const Opti
         if (i > 0)
             advance(demo, stepsPerFrame);
         auto start = std::chrono::steady_clock::now();
-        renderFrame(*demo.scene, *demo.camera, *demo.colour, *demo.team, &output);
+        renderFrame(demo.renderer, *demo.scene, *demo.camera, *demo.colour, &output);
         frame.push_back(millisecondsSince(start));
 
         const TeamTimes& t = lastJobTimes(*demo.team);
@@ -321,7 +323,7 @@ int frames(std::int64_t count, std::int64_t stepsPerFrame, bool json, const Opti
         std::printf("{\"frames\": %lld, \"steps_per_frame\": %lld, \"width\": %d, \"height\": %d, \"isa\": \"%s\", "
                     "\"threads\": %d, ",
                     static_cast<long long>(count), static_cast<long long>(stepsPerFrame), options.width, options.height,
-                    currentSpanPath().name, t.threads);
+                    options.path->name, t.threads);
         for (auto [name, s] : {std::pair{"frame", t.frame}, {"objects", t.objects}, {"bands", t.bands}})
             std::printf("\"%s_ms_median\": %.4f, \"%s_ms_min\": %.4f, \"%s_ms_max\": %.4f, ", name, s.median, name,
                         s.min, name, s.max);
@@ -333,7 +335,7 @@ int frames(std::int64_t count, std::int64_t stepsPerFrame, bool json, const Opti
     }
     std::printf("%lld frames of %dx%d, %lld update steps between frames, %s pixel loop, %d threads\n",
                 static_cast<long long>(count), options.width, options.height, static_cast<long long>(stepsPerFrame),
-                currentSpanPath().name, t.threads);
+                options.path->name, t.threads);
     std::printf("%-10s %10s %10s %10s\n", "ms", "median", "min", "max");
     for (auto [name, s] : {std::pair{"frame", t.frame}, {"objects", t.objects}, {"bands", t.bands}})
         std::printf("%-10s %10.3f %10.3f %10.3f\n", name, s.median, s.min, s.max);
@@ -361,15 +363,15 @@ std::vector<int> scalingCounts()
 int scaling(std::int64_t count, bool json, Options options)
 {
     struct Row {
-        const SpanPath* path;
+        const PixelLoop* path;
         FrameTimes times;
         double speedUp;
     };
     std::vector<Row> rows;
-    for (auto path = spanPaths().rbegin(); path != spanPaths().rend(); ++path) {
+    for (auto path = pixelLoops().rbegin(); path != pixelLoops().rend(); ++path) {
         if (!path->available())
             continue;
-        useSpanPath(*path);
+        options.path = &*path;
         double one = 0;
         for (int threads : scalingCounts()) {
             options.threads = threads;
@@ -416,7 +418,7 @@ int scaling(std::int64_t count, bool json, Options options)
     return 0;
 }
 
-// One thread's frame, stage by stage (render/frame_profile.h), for `count`
+// One thread's frame, stage by stage (tools/frame_profile.h), for `count`
 // frames spread evenly over one turn of the camera: the median of each
 // stage, the conversion into a 32-bit display layout beside them, and the
 // frames' rows by the length of their spans.
@@ -428,7 +430,8 @@ int profile(std::int64_t count, bool json, Options options)
     PixelBuffer& colour = *demo.colour;
     const std::size_t cells = static_cast<std::size_t>(colour.width) * static_cast<std::size_t>(colour.height);
     std::vector<std::uint32_t> display(cells);
-    const RowConverter convertRow = chooseRowConverter(32, 0xFF0000, 0xFF00, 0xFF);
+    const LockedBackBuffer output{display.data(), colour.width * 4, chooseRowConverter(32, 0xFF0000, 0xFF00, 0xFF),
+                                  colour.width, colour.height};
 
     struct Stage {
         const char* name;
@@ -453,14 +456,11 @@ int profile(std::int64_t count, bool json, Options options)
     for (std::int64_t i = 0; i < count; ++i) {
         if (i > 0)
             advance(demo, stepsPerFrame);
-        const FrameProfile p = profileFrame(*demo.scene, *demo.camera, colour);
+        const FrameProfile p = profileFrame(*demo.scene, *demo.camera, colour, *options.path);
         for (Stage& stage : stages)
             stage.series.push_back(p.ms.*stage.ms);
         auto start = std::chrono::steady_clock::now();
-        for (std::int32_t y = 0; y < colour.height; ++y) {
-            const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(colour.width);
-            convertRow(colour.cells + row, display.data() + row, colour.width);
-        }
+        convertRows(output, colour.cells, 0, colour.height);
         conversion.push_back(millisecondsSince(start));
         for (int k = 0; k < kSpanLengthClasses; ++k) {
             sums.spans[k].rows += p.spans[k].rows;
@@ -476,7 +476,7 @@ int profile(std::int64_t count, bool json, Options options)
     const double frames = static_cast<double>(count);
     if (json) {
         std::printf("{\"frames\": %lld, \"width\": %d, \"height\": %d, \"isa\": \"%s\", ", static_cast<long long>(count),
-                    colour.width, colour.height, currentSpanPath().name);
+                    colour.width, colour.height, options.path->name);
         for (const Stage& stage : stages)
             std::printf("\"%s_ms_median\": %.4f, ", stage.key, summarise(stage.series).median);
         std::printf("\"conversion_ms_median\": %.4f, \"total_ms\": %.4f, \"spans\": [", summarise(conversion).median, total);
@@ -492,8 +492,8 @@ int profile(std::int64_t count, bool json, Options options)
         return 0;
     }
     std::printf("one thread, %lld frames of %dx%d over a turn of the camera, %s pixel loop\n",
-                static_cast<long long>(count), colour.width, colour.height, currentSpanPath().name);
-    std::printf("each stage run alone over each frame, the fastest of three runs; medians, ms a frame:\n");
+                static_cast<long long>(count), colour.width, colour.height, options.path->name);
+    std::printf("each frame ended after each stage in turn, the fastest of three runs; medians, ms a stage adds:\n");
     for (const Stage& stage : stages) {
         const double ms = summarise(stage.series).median;
         std::printf("  %-16s %7.4f  %4.1f %%\n", stage.name, ms, total > 0 ? 100 * ms / total : 0.0);
@@ -529,9 +529,9 @@ void parseSize(const char* text, Options& options)
         badArguments("WIDTH and HEIGHT must be at least 1");
 }
 
-const SpanPath* parsePath(std::string_view name)
+const PixelLoop* parsePath(std::string_view name)
 {
-    const SpanPath* path = findSpanPath(name);
+    const PixelLoop* path = findPixelLoop(name);
     if (!path)
         badArguments("ISA must name one of the pixel loops below");
     if (!path->available())
@@ -602,10 +602,8 @@ int main(int argc, char** argv)
     }
     if (scalingRun)
         return scaling(scalingFrames, json, options);
-    useSpanPath(*options.path);
     if (profileRun)
         return profile(profileFrames, json, options);
-    useSpanPath(*options.path);
 
     if (command == "--shot")
         return shot(parseCount(argv[2], kMaxCount, "STEP must be a whole number"), argv[3], options);

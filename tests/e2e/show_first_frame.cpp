@@ -2,7 +2,7 @@
 // once and keeps it on the screen until a line arrives on standard input.
 // Prints the back buffer's pixel format once the frame is shown, so that a
 // test can capture the screen and compare it with the frame.
-#include "display/display_internal.h"
+#include "display/sdl2_display.h"
 #include "render/pixel_buffer.h"
 #include "render/render_pass.h"
 #include "scene/demo_scene.h"

@@ -1,5 +1,7 @@
-// Inside the SDL2 display: its state, its event handler and the hooks that
-// tests and tools use to open it with other pixel formats.
+// Inside the SDL2 display backend: its state, its event handler and the
+// hooks that tests and tools use to open it with other pixel formats and
+// look into it. The product never includes this header: the frame loop
+// knows the backend only through display/display.h.
 #pragma once
 
 #include "display/converters.h"

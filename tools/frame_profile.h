@@ -1,19 +1,20 @@
-// Where one thread's frame goes: each stage of a frame run on its own over
-// the same frame and timed, for tools that report it.
+// Where one thread's frame goes: the frame drawn stage by stage with a
+// renderer and timed, for the frame tool's --profile.
 #pragma once
 
 #include <cstdint>
 
 struct PixelBuffer;
+struct PixelLoop;
 struct Scene;
 struct SceneObject;
 
-// Milliseconds of one frame's stages on one thread, with the path in use.
+// Milliseconds of one frame's stages on one thread.
 struct StageTimes {
     double visibility = 0; // bounding spheres tested; each visible object's view
     double vertices = 0;   // every vertex of the visible objects transformed and lit
     double faces = 0;      // faces projected, dropped or given their mip level
-    double triangles = 0;  // corners ordered, both halves set up
+    double triangles = 0;  // corners ordered, both halves set up, sorted into bands
     double walk = 0;       // edges walked down, rows handed over in batches
     double rowSetUp = 0;   // each row's span: its columns and gradients
     double pixels = 0;     // the pixel loop
@@ -37,8 +38,10 @@ struct FrameProfile {
     SpanLengthClass spans[kSpanLengthClasses] = {{1, 3}, {4, 8}, {9, 16}, {17, 0}};
 };
 
-// Draws the frame of the scene as the camera sees it once for each stage,
-// the stages before it untimed and the stage itself timed (the fastest of a
-// few runs), into the colour buffer and its depth buffer, which must be
-// clear and are left clear. Times rows by the length of their spans too.
-FrameProfile profileFrame(Scene& scene, const SceneObject& camera, PixelBuffer& colour);
+// The frame of the scene as the camera sees it, drawn on the calling thread
+// with the pixel loop once ending after each stage (the fastest of a few
+// runs each), and each stage's time the difference from the one before it;
+// then the frame's rows by the length of their spans, each class drawn
+// alone. The colour buffer and its depth buffer must be clear and are left
+// clear.
+FrameProfile profileFrame(Scene& scene, const SceneObject& camera, PixelBuffer& colour, const PixelLoop& loop);
