@@ -7,6 +7,7 @@
 #include "render/render_pass.h"
 #include "render/render_stats.h"
 #include "runtime/random.h"
+#include "runtime/thread_team.h"
 #include "scene/demo_scene.h"
 #include "scene/scene.h"
 #include "tools/frame_hash.h"
@@ -48,6 +49,44 @@ TEST(DemoFrames, FramesAtRecordedStepsKeepTheirHashes)
         SCOPED_TRACE("step " + std::to_string(r.step));
         EXPECT_EQ(stats.objectsVisible, r.objectsVisible);
         EXPECT_EQ(stats.facesRasterized, r.facesRasterized);
+        EXPECT_EQ(stats.pixelsDrawn, r.pixelsDrawn);
+        std::uint64_t hash = frameHash(*colour);
+        EXPECT_EQ(hash, r.hash) << "hash: " << std::hex << hash;
+        clearFrame(*colour);
+    }
+}
+
+// The same frames at 3840 x 2160, where the focal length follows the width
+// and the frame is cut into many more pieces for the threads; drawn here by
+// a team of several threads with the fastest pixel loop.
+TEST(DemoFrames, FramesIn4KKeepTheirHashes)
+{
+    struct Recorded {
+        int step;
+        std::int64_t pixelsDrawn;
+        std::uint64_t hash;
+    };
+    const Recorded recorded[] = {
+        {0, 4513765, 0xbd63aabd57a055c6},
+        {450, 4912706, 0xfc85f55bdd82cb66},
+        {1800, 4513475, 0x0a1035132fc83ae3},
+    };
+
+    restartRandom();
+    auto scene = buildDemoScene();
+    auto camera = createCamera();
+    auto depth = createPixelBuffer(3840, 2160, nullptr);
+    auto colour = createPixelBuffer(3840, 2160, depth.get());
+    ThreadTeam team(3);
+    Renderer renderer;
+    renderer.team = &team;
+    int step = 0;
+    for (const Recorded& r : recorded) {
+        for (; step < r.step; ++step)
+            advanceAnimation(*scene, *camera);
+        RenderStats stats;
+        renderScene(renderer, *scene, *camera, *colour, &stats);
+        SCOPED_TRACE("step " + std::to_string(r.step));
         EXPECT_EQ(stats.pixelsDrawn, r.pixelsDrawn);
         std::uint64_t hash = frameHash(*colour);
         EXPECT_EQ(hash, r.hash) << "hash: " << std::hex << hash;
