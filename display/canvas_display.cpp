@@ -113,7 +113,7 @@ std::int32_t canvasLock(LockedBackBuffer& locked)
 {
     if (canvas.pixels.empty())
         return 0;
-    locked = {canvas.pixels.data(), canvas.width * 4, convertToCanvas, canvas.width, canvas.height};
+    locked = {canvas.pixels.data(), canvas.width * 4, 4, convertToCanvas, canvas.width, canvas.height};
     return 1;
 }
 

@@ -126,11 +126,17 @@ RowConverter converterOn(const ConverterPath& path, const PixelLayout& layout)
     return row < path.converters.size() ? path.converters[row] : nullptr;
 }
 
+void convertBlock(const LockedBackBuffer& buffer, std::int32_t x, std::int32_t y, std::int32_t columns,
+                  std::int32_t rows, const std::uint32_t* cells, std::ptrdiff_t cellPitch)
+{
+    auto* pixels = static_cast<std::uint8_t*>(buffer.pixels) + static_cast<std::ptrdiff_t>(x) * buffer.bytesPerPixel;
+    for (std::int32_t r = 0; r < rows; ++r)
+        buffer.convert(cells + r * cellPitch, pixels + static_cast<std::ptrdiff_t>(y + r) * buffer.pitch, columns);
+}
+
 void convertRows(const LockedBackBuffer& buffer, const std::uint32_t* cells, std::int32_t first, std::int32_t end)
 {
-    const auto width = static_cast<std::size_t>(buffer.width);
-    auto* pixels = static_cast<std::uint8_t*>(buffer.pixels);
-    for (std::int32_t y = first; y < end; ++y)
-        buffer.convert(cells + static_cast<std::size_t>(y) * width,
-                       pixels + static_cast<std::ptrdiff_t>(y) * buffer.pitch, buffer.width);
+    if (end > first)
+        convertBlock(buffer, 0, first, buffer.width, end - first,
+                     cells + static_cast<std::ptrdiff_t>(first) * buffer.width, buffer.width);
 }

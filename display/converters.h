@@ -1,6 +1,7 @@
 // Conversion of rows of 32-bit cells into the display's pixel layouts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -24,19 +25,29 @@ extern const RowConverter convertRgb555;
 extern const RowConverter convertBgr555;
 
 // The display's back buffer while it is locked for a frame: where row 0
-// starts, the bytes from one row to the next, the conversion of a row of
-// cells into its pixel layout (chosen when the display opened), and the
-// frame's size, as the display was opened for it. The display lends it; the
-// threads drawing a frame convert its rows into it.
+// starts, the bytes from one row to the next, the bytes of a pixel, the
+// conversion of a row of cells into its pixel layout (chosen when the
+// display opened), and the frame's size, as the display was opened for it.
+// The display lends it; the threads drawing a frame convert their tiles
+// into it.
 struct LockedBackBuffer {
     void* pixels;
     std::int32_t pitch;
+    std::int32_t bytesPerPixel;
     RowConverter convert;
     std::int32_t width, height;
 };
 
-// Rows first .. end - 1 of a frame of cells (`width` cells a row, from row
-// 0 at `cells`) converted into the locked buffer, each placed by the pitch.
+// A block of the frame, `columns` x `rows` cells from column x and row y on,
+// converted into the locked buffer: the block's row r is the cells from
+// cells + r * cellPitch, and lands at row y + r, its first pixel at column
+// x. Exactly the block's pixels are written, so that blocks side by side
+// may be converted by different threads.
+void convertBlock(const LockedBackBuffer& buffer, std::int32_t x, std::int32_t y, std::int32_t columns,
+                  std::int32_t rows, const std::uint32_t* cells, std::ptrdiff_t cellPitch);
+
+// Rows first .. end - 1 of a whole frame of cells (`width` cells a row,
+// from row 0 at `cells`).
 void convertRows(const LockedBackBuffer& buffer, const std::uint32_t* cells, std::int32_t first, std::int32_t end);
 
 // The converter for a layout given as the display reports it: bits per pixel

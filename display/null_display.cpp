@@ -44,7 +44,7 @@ void rest(std::int32_t milliseconds)
 std::int32_t lock(LockedBackBuffer& locked)
 {
     NullState& s = state();
-    locked = {s.pixels.data(), s.width * 4, convertCopy32, s.width, s.height};
+    locked = {s.pixels.data(), s.width * 4, 4, convertCopy32, s.width, s.height};
     return 1;
 }
 

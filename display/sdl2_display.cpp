@@ -354,7 +354,7 @@ std::int32_t lock(LockedBackBuffer& locked)
     int pitch;
     if (!display.backBuffer || SDL_LockTexture(display.backBuffer.get(), nullptr, &pixels, &pitch) != 0)
         return 0;
-    locked = {pixels, pitch, display.converter, display.width, display.height};
+    locked = {pixels, pitch, SDL_BYTESPERPIXEL(display.format), display.converter, display.width, display.height};
     return 1;
 }
 

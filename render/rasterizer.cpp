@@ -114,26 +114,16 @@ void stepRow(WalkedRow& row, const WalkedRow& perRow)
     row.dS += perRow.dS;
 }
 
-// Per half: walks the edges down the half's rows, as the values of each row
-// come from the row before, and hands the rows inside the band on in
-// batches, each drawn by drawRows when it is full. Rows above the band are
-// walked but not recorded, and the walk stops at the band's end. The rows
-// left in the batch at the end wait for the next half's.
-std::int64_t drawHalf(const HalfEdges& h, const RowTarget& target, DrawRows drawRows, const RowBand& band,
-                      RowBatch& batch)
+// Walks a half's edges down the rows first .. last from `row`, the
+// walked row at `first`, as the values of each row come from the row
+// before, and hands the rows on in batches, each drawn by drawRows when it
+// is full. The rows left in the batch at the end wait for the next half's.
+std::int64_t walkRows(WalkedRow row, const WalkedRow& perRow, std::int32_t first, std::int32_t last,
+                      const RowTarget& target, DrawRows drawRows, RowBatch& batch)
 {
-    const std::int32_t first = std::max(h.y0, band.first);
-    const std::int32_t last = std::min(h.y1, band.end - 1);
-    if (last < first)
-        return 0;
     std::int64_t drawn = 0;
     int n = batch.count; // kept in a register while the walk fills the batch
-    WalkedRow row = h.first;
-    const WalkedRow perRow = h.perRow;
-    std::int32_t y = h.y0;
-    for (; y < first; ++y) // rows above the band
-        stepRow(row, perRow);
-    for (; y <= last; ++y) {
+    for (std::int32_t y = first; y <= last; ++y) {
         batch.y[n] = y;
         batch.row[n] = row;
         if (++n == RowBatch::kRows) {
@@ -145,6 +135,21 @@ std::int64_t drawHalf(const HalfEdges& h, const RowTarget& target, DrawRows draw
     }
     batch.count = n;
     return drawn;
+}
+
+// The half's rows inside the band: walked down from its first row, the
+// rows above the band walked but not handed on.
+std::int64_t drawHalf(const HalfEdges& h, const RowTarget& target, DrawRows drawRows, const RowBand& band,
+                      RowBatch& batch)
+{
+    const std::int32_t first = std::max(h.y0, band.first);
+    const std::int32_t last = std::min(h.y1, band.end - 1);
+    if (last < first)
+        return 0;
+    WalkedRow row = h.first;
+    for (std::int32_t y = h.y0; y < first; ++y)
+        stepRow(row, h.perRow);
+    return walkRows(row, h.perRow, first, last, target, drawRows, batch);
 }
 
 // The corners' indices from top to bottom; ties keep the face's order.
@@ -243,7 +248,7 @@ std::int64_t drawTriangle(const PreparedTriangle& triangle, PixelBuffer& colour,
     const PixelBuffer* depth = colour.depthBuffer;
     if (!depth || depth->width != colour.width || depth->height != colour.height)
         return 0;
-    const RowTarget target{colour.cells, depth->cells, colour.width, triangle.level};
+    const RowTarget target{colour.cells, depth->cells, colour.width, 0, 0, 0, colour.width, triangle.level};
     // The rows of both halves, so that fewer batches go out part-filled.
     batch.count = 0;
     std::int64_t drawn = drawHalf(triangle.upper, target, drawRows, band, batch) +
@@ -257,6 +262,71 @@ std::int64_t drawTriangle(const PreparedTriangle& triangle, PixelBuffer& colour,
 {
     RowBatch batch;
     return drawTriangle(triangle, colour, band, fastestPixelLoop().drawRows, batch);
+}
+
+BandRange bandsOf(const PreparedTriangle& t, std::int32_t bandRows)
+{
+    const bool upper = t.upper.y0 <= t.upper.y1, lower = t.lower.y0 <= t.lower.y1;
+    if (!upper && !lower)
+        return {0, -1};
+    const std::int32_t first = upper ? t.upper.y0 : t.lower.y0;
+    const std::int32_t last = lower ? t.lower.y1 : t.upper.y1;
+    return {first / bandRows, last / bandRows};
+}
+
+namespace {
+
+// Walks a half down, noting in each band where it stands at its first row
+// there and the columns of the band's spans.
+void walkHalfIntoBands(const HalfEdges& h, WalkedRow BandStart::*half, std::int32_t width, std::int32_t bandRows,
+                       std::int32_t firstBand, BandStart* starts)
+{
+    WalkedRow row = h.first;
+    for (std::int32_t y = h.y0; y <= h.y1; ++y) {
+        BandStart& s = starts[y / bandRows - firstBand];
+        if (y == h.y0 || y % bandRows == 0)
+            s.*half = row;
+        const SpanColumns c = spanColumns(row, 0, width);
+        if (c.xs <= c.xe) {
+            s.xs = std::min(s.xs, c.xs);
+            s.xe = std::max(s.xe, c.xe);
+        }
+        stepRow(row, h.perRow);
+    }
+}
+
+} // namespace
+
+void walkIntoBands(const PreparedTriangle& triangle, std::int32_t width, std::int32_t bandRows, BandStart* starts)
+{
+    const BandRange bands = bandsOf(triangle, bandRows);
+    for (std::int32_t b = bands.first; b <= bands.last; ++b) {
+        BandStart& s = starts[b - bands.first];
+        s.xs = std::numeric_limits<std::int32_t>::max();
+        s.xe = -1;
+    }
+    walkHalfIntoBands(triangle.upper, &BandStart::upper, width, bandRows, bands.first, starts);
+    walkHalfIntoBands(triangle.lower, &BandStart::lower, width, bandRows, bands.first, starts);
+}
+
+std::int64_t drawFromBand(const PreparedTriangle& triangle, const BandStart& start, RowBand band, RowTarget target,
+                          DrawRows drawRows, RowBatch& batch)
+{
+    target.level = triangle.level;
+    batch.count = 0;
+    std::int64_t drawn = 0;
+    const HalfEdges* halves[] = {&triangle.upper, &triangle.lower};
+    const WalkedRow* from[] = {&start.upper, &start.lower};
+    for (int i = 0; i < 2; ++i) {
+        const HalfEdges& h = *halves[i];
+        const std::int32_t first = std::max(h.y0, band.first);
+        const std::int32_t last = std::min(h.y1, band.end - 1);
+        if (first <= last)
+            drawn += walkRows(*from[i], h.perRow, first, last, target, drawRows, batch);
+    }
+    if (batch.count > 0)
+        drawn += drawRows(batch, target);
+    return drawn;
 }
 
 std::int64_t rasterizeTriangle(const std::array<ScreenCorner, 3>& corners, const Texture& level,

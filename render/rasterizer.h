@@ -70,3 +70,36 @@ std::int64_t drawTriangle(const PreparedTriangle& triangle, PixelBuffer& colour,
 // The same with the fastest pixel loop and a batch of its own, for one
 // triangle at a time.
 std::int64_t drawTriangle(const PreparedTriangle& triangle, PixelBuffer& colour, RowBand band = {});
+
+// A frame cut into tiles draws a triangle's rows band by band, a band being
+// a row of tiles, `bandRows` rows high, and within a band tile by tile. Each
+// row's values are the sums of the rows before it, so rather than walking
+// every row above a band again for every tile, the triangle is walked down
+// once, and each band keeps where the walk of each half stands at its first
+// row there, and the columns that the band's spans cover.
+
+// The first and last band of `bandRows` rows that the triangle's rows
+// reach (none if last < first).
+struct BandRange {
+    std::int32_t first, last;
+};
+BandRange bandsOf(const PreparedTriangle& triangle, std::int32_t bandRows);
+
+// One band of a triangle: each half's walked row at the half's first row in
+// the band (a half without rows there leaves its own unset), and the
+// columns its spans cover there, first to last, cut to the buffer's width
+// (none if xe < xs).
+struct BandStart {
+    WalkedRow upper, lower;
+    std::int32_t xs, xe;
+};
+
+// Walks both halves down once, every row as drawTriangle walks it, and
+// fills starts[b - bandsOf(triangle).first] for every band b it reaches.
+void walkIntoBands(const PreparedTriangle& triangle, std::int32_t width, std::int32_t bandRows, BandStart* starts);
+
+// Draws the triangle's rows in the band's rows [band.first, band.end), from
+// the band's start, in the columns of the target (whose level it sets to
+// the triangle's): exactly what drawTriangle draws there.
+std::int64_t drawFromBand(const PreparedTriangle& triangle, const BandStart& start, RowBand band, RowTarget target,
+                          DrawRows drawRows, RowBatch& batch);

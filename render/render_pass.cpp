@@ -21,74 +21,87 @@ namespace {
 
 // A frame is one job of two phases for the team (runtime/thread_team.h):
 //
-//   1. Objects, in runs of kRunObjects of the scene's list, a task each.
-//      For each object of the run: the visibility test, and for a visible
-//      one its vertices transformed and lit and its faces set up into
-//      triangles, kept in face order and sorted by the bands of rows they
-//      reach.
-//   2. Bands. Once every object is set up, the buffer is drawn in bands of
-//      rows, a task each. For a band: every triangle that reaches it drawn
-//      on its rows, objects and faces in list order; then, row by row, in a
-//      frame that is shown, the row converted into the display's back
-//      buffer, and in the frame loop's frames the row zeroed for the next
-//      frame while it is still in this core's cache.
+//   1. Objects, in runs of the scene's list, a task each. For each object
+//      of the run: the visibility test, and for a visible one its vertices
+//      transformed and lit and its faces set up into triangles, kept in
+//      face order, each walked down once and binned to the tiles it
+//      reaches.
+//   2. Tiles. Once every object is set up, the buffer is drawn in tiles, a
+//      task each. For a tile: every triangle that reaches it drawn on its
+//      rows and columns, objects and faces in list order; then, in the
+//      frame loop's frames, the tile converted into the display's back
+//      buffer (when the frame is shown) and zeroed for the next tile while
+//      it is still in this core's cache.
 //
 // The calling thread only lists the scene's objects before the job, as
 // they may have changed since the last frame. Each thread has a share of
 // each phase's tasks and takes others' only once its own are done
 // (runtime/thread_team.h), so a thread slowed down by another program takes
-// fewer tasks. A pixel is written only by the thread that draws its band,
-// in the order one thread alone would draw it, and every triangle is set up
-// from its face alone whichever thread does it: the frame is the same, bit
-// for bit, for any number of threads.
+// fewer tasks. A pixel is written only by the thread that draws its tile,
+// in the order one thread alone would draw it, every row's values come
+// from the same walk down its triangle whichever tile draws it, and every
+// triangle is set up from its face alone whichever thread does it: the
+// frame is the same, bit for bit, for any number of threads and any tiles.
 
-// Objects in a task of phase 1: enough that a task is worth taking (a few
-// microseconds), few enough that the threads that finish first can take the
-// last ones over.
-constexpr std::int32_t kRunObjects = 64;
+// Objects in a task of phase 1: enough that a task is worth taking, few
+// enough that every thread of a large team gets some.
+constexpr std::int32_t kMostRunObjects = 64;
+constexpr std::int32_t kRunsPerThread = 2;
 
-// Bands of rows, a task each. A triangle that reaches into two bands has
-// each part walked and drawn by itself, and its texels read twice, so a
-// frame costs less in fewer bands: one thread draws the whole buffer as one
-// band. A team needs enough bands that the threads that finish first can
-// take the last ones over, and a band of a few rows costs more in walks
-// than it gains in balance.
-constexpr std::int32_t kBandsPerThread = 8;
-constexpr std::int32_t kFewestBandRows = 16;
+// The tiles of phase 2. A tile's colour and depth cells (kTileWidth x
+// kTileHeight x 8 bytes) stay in a core's cache while it is drawn,
+// converted and cleared. Wide rather than tall: a triangle's row that
+// crosses into the next tile has its span set up again there. A team
+// needs several tiles for each thread, so that the threads that finish
+// first can take the last ones over: tiles shrink, down to kSmallestTile a
+// side, until there are kTilesPerThread for each, and grow in huge buffers,
+// so that a job never holds more tasks than a team hands out.
+constexpr std::int32_t kTileWidth = 128;
+constexpr std::int32_t kTileHeight = 64;
+constexpr std::int32_t kSmallestTile = 16;
+constexpr std::int32_t kTilesPerThread = 4;
 
-// The bands an object's triangles reach, first to last (none if last <
-// first). Kept apart from the triangles: every band's thread reads every
-// object's, and few of the triangles.
-struct BandReach {
-    std::int32_t first = 0, last = -1;
+// The tiles an object's triangles reach, a rectangle of them (none if
+// lastColumn < firstColumn). Kept apart from the triangles: every tile's
+// thread reads every object's, and few of the triangles.
+struct TileReach {
+    std::int32_t firstColumn = 0, lastColumn = -1, firstRow = 0, lastRow = -1;
 };
 
 // What phase 1 made of one visible object.
 struct ObjectTriangles {
     std::vector<PreparedTriangle> triangles; // in face order
-    // Band b's triangles are triangles[binned[i]] for i from bandStart[b -
-    // reach.first] to bandStart[b - reach.first + 1] - 1, in face order.
-    std::vector<std::int32_t> bandStart;
+    // Triangle i's bands of tiles start at band firstBand[i], and its walk
+    // into each is starts[startOf[i] + (band - firstBand[i])].
+    std::vector<std::int32_t> firstBand, startOf;
+    std::vector<BandStart> starts;
+    // The triangles of the tile at reach column c and row r are
+    // triangles[binned[k]] for k from tileStart[t] to tileStart[t + 1] - 1,
+    // t = r * (reach columns) + c, in face order.
+    std::vector<std::int32_t> tileStart;
     std::vector<std::int32_t> binned;
     RenderStats counts; // faces set up and rasterized
 };
 
 // What one task of phase 1 made of its run of objects: for its visible
-// objects, in list order, the bands each reaches and its triangles. Kept
+// objects, in list order, the tiles each reaches and its triangles. Kept
 // by run, so that the triangles of a frame lie together in the storage of
 // the few objects a run shows at most, reused from frame to frame.
 struct RunOfObjects {
     std::int32_t visible = 0;          // reach[0 .. visible - 1] and made[...] hold this frame's
-    std::vector<BandReach> reach;
+    std::vector<TileReach> reach;
     std::vector<ObjectTriangles> made;
 };
 
-// What one thread of the frame counts and hands its rows over in, on cache
-// lines of its own. The batch is zeroed once, when made: the lanes past a
-// batch's count may hold an earlier triangle's rows, never garbage.
+// What one thread of the frame counts, hands its rows over in, and draws
+// its tiles into in the frame loop's frames, on cache lines of its own. The
+// batch is zeroed once, when made: the lanes past a batch's count may hold
+// an earlier triangle's rows, never garbage. The tile's cells start zeroed
+// and are zeroed again after each tile.
 struct alignas(64) ThreadWork {
     std::int64_t pixelsDrawn = 0;
     RowBatch batch;
+    std::vector<std::uint32_t> colour, depth; // a tile's cells, tileWidth a row
 };
 
 } // namespace
@@ -101,9 +114,10 @@ struct FrameStorage {
     Vec3 light;
     DrawRows drawRows;
     FrameStage lastStage;
-    const LockedBackBuffer* output; // rows converted into it once drawn; none: a frame not shown
-    bool clearAfter;                // rows zeroed once drawn (and converted)
-    std::int32_t bandRows, bands;
+    const LockedBackBuffer* output; // tiles converted into it once drawn; none: a frame not shown
+    bool ownTiles;                  // tiles drawn in each thread's own cells, not the caller's buffer
+    std::int32_t runObjects;        // objects in a run of phase 1
+    std::int32_t tileWidth, tileHeight, tileColumns, tileRows;
     std::vector<SceneObject*> objects; // the scene's, in list order
     std::vector<RunOfObjects> runs;    // phase 1's tasks
     std::vector<ThreadWork> threads;   // one per thread
@@ -116,52 +130,79 @@ void FrameStorageRelease::operator()(FrameStorage* storage) const
 
 namespace {
 
-// The first and last rows a triangle draws in the buffer.
-std::pair<std::int32_t, std::int32_t> rowsOf(const PreparedTriangle& t)
+// Sorts the object's triangles by the tiles they reach, keeping face order
+// within each tile: each triangle is walked down once into its bands of
+// tiles, and then counted and placed, band by band, in the tiles its spans
+// reach there.
+void binIntoTiles(const FrameStorage& f, ObjectTriangles& m, TileReach& reach)
 {
-    const bool upper = t.upper.y0 <= t.upper.y1, lower = t.lower.y0 <= t.lower.y1;
-    return {upper ? t.upper.y0 : t.lower.y0, lower ? t.lower.y1 : t.upper.y1};
-}
+    const std::int32_t width = f.colour->width, tw = f.tileWidth, th = f.tileHeight;
+    const std::size_t count = m.triangles.size();
+    m.firstBand.resize(count);
+    m.startOf.resize(count);
+    std::size_t starts = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const BandRange bands = bandsOf(m.triangles[i], th);
+        m.firstBand[i] = bands.first;
+        m.startOf[i] = static_cast<std::int32_t>(starts);
+        starts += static_cast<std::size_t>(bands.last - bands.first + 1);
+    }
+    m.starts.resize(starts);
 
-// Sorts the object's triangles by the bands of rows they reach, keeping face
-// order within each band: a counting sort, each triangle counted and then
-// placed in every band from its first row's to its last row's.
-void sortIntoBands(ObjectTriangles& m, BandReach& reach, std::int32_t bandRows)
-{
-    BandReach r{std::numeric_limits<std::int32_t>::max(), -1};
-    for (const PreparedTriangle& t : m.triangles) {
-        auto [first, last] = rowsOf(t);
-        r.first = std::min(r.first, first / bandRows);
-        r.last = std::max(r.last, last / bandRows);
+    TileReach r{std::numeric_limits<std::int32_t>::max(), -1, std::numeric_limits<std::int32_t>::max(), -1};
+    for (std::size_t i = 0; i < count; ++i) {
+        const PreparedTriangle& t = m.triangles[i];
+        BandStart* s = m.starts.data() + m.startOf[i];
+        walkIntoBands(t, width, th, s);
+        const BandRange bands = bandsOf(t, th);
+        for (std::int32_t b = bands.first; b <= bands.last; ++b) {
+            const BandStart& band = s[b - bands.first];
+            if (band.xe < band.xs)
+                continue;
+            r.firstRow = std::min(r.firstRow, b);
+            r.lastRow = std::max(r.lastRow, b);
+            r.firstColumn = std::min(r.firstColumn, band.xs / tw);
+            r.lastColumn = std::max(r.lastColumn, band.xe / tw);
+        }
     }
     reach = r;
-    if (r.last < r.first)
+    if (r.lastColumn < r.firstColumn)
         return;
-    const auto bands = static_cast<std::size_t>(r.last - r.first + 1);
-    m.bandStart.assign(bands + 1, 0);
-    for (const PreparedTriangle& t : m.triangles) {
-        auto [first, last] = rowsOf(t);
-        for (std::int32_t band = first / bandRows; band <= last / bandRows; ++band)
-            ++m.bandStart[static_cast<std::size_t>(band - r.first) + 1];
-    }
-    for (std::size_t k = 1; k <= bands; ++k)
-        m.bandStart[k] += m.bandStart[k - 1];
-    m.binned.resize(static_cast<std::size_t>(m.bandStart[bands]));
-    // Each band's start serves as its cursor, and ends at the next band's start.
-    for (std::size_t i = 0; i < m.triangles.size(); ++i) {
-        auto [first, last] = rowsOf(m.triangles[i]);
-        for (std::int32_t band = first / bandRows; band <= last / bandRows; ++band)
-            m.binned[static_cast<std::size_t>(m.bandStart[static_cast<std::size_t>(band - r.first)]++)] =
-                static_cast<std::int32_t>(i);
-    }
-    for (std::size_t k = bands; k > 0; --k)
-        m.bandStart[k] = m.bandStart[k - 1];
-    m.bandStart[0] = 0;
+    const std::int32_t columns = r.lastColumn - r.firstColumn + 1;
+    const auto tiles = static_cast<std::size_t>(columns) * static_cast<std::size_t>(r.lastRow - r.firstRow + 1);
+    // A counting sort: each triangle counted in every tile it reaches, then
+    // placed; each tile's start serves as its cursor and ends at the next
+    // tile's start.
+    auto forEachTile = [&](auto&& visit) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const BandStart* s = m.starts.data() + m.startOf[i];
+            const BandRange bands = bandsOf(m.triangles[i], th);
+            for (std::int32_t b = bands.first; b <= bands.last; ++b) {
+                const BandStart& band = s[b - bands.first];
+                if (band.xe < band.xs)
+                    continue;
+                const std::size_t row = static_cast<std::size_t>(b - r.firstRow) * static_cast<std::size_t>(columns);
+                for (std::int32_t c = band.xs / tw; c <= band.xe / tw; ++c)
+                    visit(row + static_cast<std::size_t>(c - r.firstColumn), i);
+            }
+        }
+    };
+    m.tileStart.assign(tiles + 1, 0);
+    forEachTile([&](std::size_t tile, std::size_t) { ++m.tileStart[tile + 1]; });
+    for (std::size_t k = 1; k <= tiles; ++k)
+        m.tileStart[k] += m.tileStart[k - 1];
+    m.binned.resize(static_cast<std::size_t>(m.tileStart[tiles]));
+    forEachTile([&](std::size_t tile, std::size_t i) {
+        m.binned[static_cast<std::size_t>(m.tileStart[tile]++)] = static_cast<std::int32_t>(i);
+    });
+    for (std::size_t k = tiles; k > 0; --k)
+        m.tileStart[k] = m.tileStart[k - 1];
+    m.tileStart[0] = 0;
 }
 
-// A visible object's vertices, faces and bands, as far as the frame goes.
+// A visible object's vertices, faces and tiles, as far as the frame goes.
 void setUpObject(const FrameStorage& f, const SceneObject& object, const ObjectView& view, ObjectTriangles& m,
-                 BandReach& reach)
+                 TileReach& reach)
 {
     m.triangles.clear();
     m.counts = {};
@@ -180,7 +221,7 @@ void setUpObject(const FrameStorage& f, const SceneObject& object, const ObjectV
         if (setUpFace(*face, *f.colour, triangle, m.counts))
             m.triangles.push_back(triangle);
     }
-    sortIntoBands(m, reach, f.bandRows);
+    binIntoTiles(f, m, reach);
 }
 
 // Phase 1, one run of objects: each tested against the view, and each
@@ -190,8 +231,8 @@ void setUpRun(FrameStorage& f, std::int32_t task)
     RunOfObjects& run = f.runs[static_cast<std::size_t>(task)];
     run.visible = 0;
     const double w = f.colour->width, h = f.colour->height;
-    const std::size_t first = static_cast<std::size_t>(task) * kRunObjects;
-    const std::size_t end = std::min(f.objects.size(), first + kRunObjects);
+    const std::size_t first = static_cast<std::size_t>(task) * static_cast<std::size_t>(f.runObjects);
+    const std::size_t end = std::min(f.objects.size(), first + static_cast<std::size_t>(f.runObjects));
     for (std::size_t i = first; i < end; ++i) {
         const SceneObject& object = *f.objects[i];
         Vec3 centre;
@@ -209,54 +250,88 @@ void setUpRun(FrameStorage& f, std::int32_t task)
     }
 }
 
-// Every triangle that reaches the band, drawn on its rows in list and face
-// order. Returns the pixels drawn.
-std::int64_t drawBand(FrameStorage& f, std::int32_t band, const RowBand& rows, RowBatch& batch)
+// A tile of the buffer: its columns x0 .. x1 - 1 and rows y0 .. y1 - 1.
+struct Tile {
+    std::int32_t column, row; // in the grid
+    std::int32_t x0, x1, y0, y1;
+};
+
+Tile tileOf(const FrameStorage& f, std::int32_t task)
+{
+    Tile t;
+    t.column = task % f.tileColumns;
+    t.row = task / f.tileColumns;
+    t.x0 = t.column * f.tileWidth;
+    t.x1 = std::min(f.colour->width, t.x0 + f.tileWidth);
+    t.y0 = t.row * f.tileHeight;
+    t.y1 = std::min(f.colour->height, t.y0 + f.tileHeight);
+    return t;
+}
+
+// Every triangle that reaches the tile, drawn on its rows and columns in
+// list and face order into the target. Returns the pixels drawn.
+std::int64_t drawTile(const FrameStorage& f, const Tile& tile, const RowTarget& target, RowBatch& batch)
 {
     std::int64_t drawn = 0;
+    const RowBand rows{tile.y0, tile.y1};
     for (const RunOfObjects& run : f.runs)
         for (std::size_t i = 0; i < static_cast<std::size_t>(run.visible); ++i) {
-            const BandReach& r = run.reach[i];
-            if (band < r.first || band > r.last)
+            const TileReach& r = run.reach[i];
+            if (tile.column < r.firstColumn || tile.column > r.lastColumn || tile.row < r.firstRow ||
+                tile.row > r.lastRow)
                 continue;
-            // The next triangle is fetched while one is drawn: it may have
-            // been set up on another core.
             const ObjectTriangles& m = run.made[i];
-            const auto k = static_cast<std::size_t>(band - r.first);
-            const std::int32_t* next = m.binned.data() + m.bandStart[k];
-            const std::int32_t* end = m.binned.data() + m.bandStart[k + 1];
+            const std::size_t k = static_cast<std::size_t>(tile.row - r.firstRow) *
+                                      static_cast<std::size_t>(r.lastColumn - r.firstColumn + 1) +
+                                  static_cast<std::size_t>(tile.column - r.firstColumn);
+            const std::int32_t* next = m.binned.data() + m.tileStart[k];
+            const std::int32_t* end = m.binned.data() + m.tileStart[k + 1];
             for (; next != end; ++next) {
+                // The next triangle is fetched while one is drawn: it may
+                // have been set up on another core.
                 if (next + 1 != end) {
                     const char* t = reinterpret_cast<const char*>(&m.triangles[static_cast<std::size_t>(next[1])]);
                     for (std::size_t line = 0; line < sizeof(PreparedTriangle); line += 64)
                         __builtin_prefetch(t + line);
                 }
-                drawn += drawTriangle(m.triangles[static_cast<std::size_t>(*next)], *f.colour, rows, f.drawRows,
-                                      batch);
+                const auto n = static_cast<std::size_t>(*next);
+                const BandStart& start =
+                    m.starts[static_cast<std::size_t>(m.startOf[n] + (tile.row - m.firstBand[n]))];
+                drawn += drawFromBand(m.triangles[n], start, rows, target, f.drawRows, batch);
             }
         }
     return drawn;
 }
 
-// Phase 2, one band: drawn, then row by row shown and cleared, each row
-// zeroed just after the conversion has read it.
-void finishBand(FrameStorage& f, std::int32_t band, int thread)
+// Phase 2, one tile: drawn into the caller's buffer; or, in the frame
+// loop's frames, into the thread's own cells, then converted into the back
+// buffer when the frame is shown, then zeroed, while in this core's cache.
+void finishTile(FrameStorage& f, std::int32_t task, int thread)
 {
+    if (f.lastStage != FrameStage::rows)
+        return;
     ThreadWork& work = f.threads[static_cast<std::size_t>(thread)];
-    const std::int64_t first = std::int64_t{band} * f.bandRows;
-    const RowBand rows{static_cast<std::int32_t>(first),
-                       static_cast<std::int32_t>(std::min<std::int64_t>(f.colour->height, first + f.bandRows))};
-    if (f.lastStage == FrameStage::rows)
-        work.pixelsDrawn += drawBand(f, band, rows, work.batch);
-    for (std::int32_t y = rows.first; y < rows.end; ++y) {
-        if (f.output)
-            convertRows(*f.output, f.colour->cells, y, y + 1);
-        if (f.clearAfter)
-            clearRows(*f.colour, y, y + 1);
+    const Tile tile = tileOf(f, task);
+    if (!f.ownTiles) {
+        const RowTarget target{f.colour->cells, f.colour->depthBuffer->cells, f.colour->width, 0, 0,
+                               tile.x0, tile.x1, {}};
+        work.pixelsDrawn += drawTile(f, tile, target, work.batch);
+        return;
+    }
+    const RowTarget target{work.colour.data(), work.depth.data(), f.tileWidth, tile.x0, tile.y0,
+                           tile.x0, tile.x1, {}};
+    work.pixelsDrawn += drawTile(f, tile, target, work.batch);
+    const std::int32_t columns = tile.x1 - tile.x0;
+    if (f.output)
+        convertBlock(*f.output, tile.x0, tile.y0, columns, tile.y1 - tile.y0, work.colour.data(), f.tileWidth);
+    for (std::int32_t y = 0; y < tile.y1 - tile.y0; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(f.tileWidth);
+        std::fill_n(work.colour.data() + row, columns, 0u);
+        std::fill_n(work.depth.data() + row, columns, 0u);
     }
 }
 
-// The scene's objects in list order, and a run for each kRunObjects of
+// The scene's objects in list order, and a run for each runObjects of
 // them: the list is walked anew for every frame, since the scene may have
 // changed.
 void listObjects(FrameStorage& f, Scene& scene)
@@ -266,7 +341,8 @@ void listObjects(FrameStorage& f, Scene& scene)
         f.objects.reserve(static_cast<std::size_t>(scene.objectCount));
     for (SceneObject* object = scene.objects; object; object = object->next)
         f.objects.push_back(object);
-    f.runs.resize((f.objects.size() + kRunObjects - 1) / kRunObjects);
+    f.runs.resize((f.objects.size() + static_cast<std::size_t>(f.runObjects) - 1) /
+                  static_cast<std::size_t>(f.runObjects));
 }
 
 // n / d rounded up, for positive d.
@@ -275,8 +351,35 @@ std::int64_t divideUp(std::int64_t n, std::int64_t d)
     return (n + d - 1) / d;
 }
 
+// The tiles of a buffer for a team of `threads`: kTileWidth x kTileHeight,
+// halved (the longer side first) down to kSmallestTile while the team would
+// have fewer than kTilesPerThread each, and doubled while the buffer would
+// hold more than `most` tiles. Not wider or higher than the buffer.
+void planTiles(FrameStorage& f, std::int64_t threads, std::int64_t most)
+{
+    const std::int64_t width = std::max(f.colour->width, 1), height = std::max(f.colour->height, 1);
+    std::int64_t tw = kTileWidth, th = kTileHeight;
+    auto tiles = [&] { return divideUp(width, tw) * divideUp(height, th); };
+    while (tiles() < threads * kTilesPerThread && (tw > kSmallestTile || th > kSmallestTile)) {
+        if (tw >= th && tw > kSmallestTile)
+            tw /= 2;
+        else
+            th /= 2;
+    }
+    while (tiles() > most) {
+        if (th <= tw)
+            th *= 2;
+        else
+            tw *= 2;
+    }
+    f.tileWidth = static_cast<std::int32_t>(std::min(tw, width));
+    f.tileHeight = static_cast<std::int32_t>(std::min(th, height));
+    f.tileColumns = static_cast<std::int32_t>(divideUp(width, f.tileWidth));
+    f.tileRows = static_cast<std::int32_t>(divideUp(height, f.tileHeight));
+}
+
 void drawFrameJob(Renderer& r, Scene& scene, const SceneObject& camera, PixelBuffer& colour,
-                  const LockedBackBuffer* output, bool clearAfter, RenderStats* stats)
+                  const LockedBackBuffer* output, bool ownTiles, RenderStats* stats)
 {
     if (!scene.lights)
         return;
@@ -289,24 +392,16 @@ void drawFrameJob(Renderer& r, Scene& scene, const SceneObject& camera, PixelBuf
     f.drawRows = r.pixelLoop->drawRows;
     f.lastStage = r.lastStage;
     f.output = output;
-    f.clearAfter = clearAfter;
+    f.ownTiles = ownTiles;
 
-    // The bands are planned for the threads that took part in the last
-    // frame: on a busy machine a worker may find no CPU for whole frames,
-    // and the calling thread then draws the frame as one band. Bands grow in
-    // huge buffers, and a frame of a huge scene is drawn by the calling
-    // thread alone, so that a job never holds more tasks than a team hands
-    // out.
+    // A frame of a huge scene or a huge buffer is drawn by the calling
+    // thread alone rather than hold more tasks than a team hands out.
     ThreadTeam* team = r.team;
     constexpr std::int64_t kMostOfEach = kMaxTeamTasks / 2;
     const std::int64_t threads = team ? teamSize(*team) : 1;
-    const std::int64_t drawing = team ? lastJobThreads(*team) : 1;
-    const std::int64_t height = std::max(colour.height, 1);
-    f.bandRows = static_cast<std::int32_t>(
-        drawing == 1 ? height
-                     : std::max({std::int64_t{kFewestBandRows}, divideUp(height, drawing * kBandsPerThread),
-                                 divideUp(height, kMostOfEach)}));
-    f.bands = static_cast<std::int32_t>(divideUp(height, f.bandRows));
+    f.runObjects = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(scene.objectCount / (threads * kRunsPerThread), 1, kMostRunObjects));
+    planTiles(f, threads, kMostOfEach);
 
     // The list of objects, while the workers wake up.
     if (team)
@@ -314,21 +409,28 @@ void drawFrameJob(Renderer& r, Scene& scene, const SceneObject& camera, PixelBuf
     listObjects(f, scene);
     if (f.threads.size() < static_cast<std::size_t>(threads))
         f.threads.resize(static_cast<std::size_t>(threads));
-    for (ThreadWork& work : f.threads)
+    const auto tileCells = static_cast<std::size_t>(f.tileWidth) * static_cast<std::size_t>(f.tileHeight);
+    for (ThreadWork& work : f.threads) {
         work.pixelsDrawn = 0;
+        if (ownTiles && work.colour.size() < tileCells) {
+            work.colour.assign(tileCells, 0);
+            work.depth.assign(tileCells, 0);
+        }
+    }
 
-    // Phase 1's runs of objects, then, past the barrier, phase 2's bands.
+    // Phase 1's runs of objects, then, past the barrier, phase 2's tiles.
     const auto runs = static_cast<std::int32_t>(f.runs.size());
+    const std::int32_t tiles = f.tileColumns * f.tileRows;
     auto task = [&f, runs](std::int32_t n, int thread) {
         if (n < runs)
             setUpRun(f, n);
         else
-            finishBand(f, n - runs, thread);
+            finishTile(f, n - runs, thread);
     };
     if (team && runs <= kMostOfEach)
-        runJob(*team, runs + f.bands, runs, task);
+        runJob(*team, runs + tiles, runs, task);
     else
-        runJobHere(runs + f.bands, task);
+        runJobHere(runs + tiles, task);
 
     if (stats) {
         for (const RunOfObjects& run : f.runs)

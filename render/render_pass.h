@@ -48,9 +48,9 @@ struct Renderer {
 // view position and its light from the scene's first light, and every face
 // goes to face set-up, objects and faces in list order. Draws nothing when
 // the scene has no light. Adds to stats when given. The threads of the
-// renderer's team take runs of objects to test and set up, then bands of
-// rows to draw (render_pass.cpp tells the phases); the frame is the same,
-// pixel for pixel, for any team and any pixel loop.
+// renderer's team take runs of objects to test and set up, then tiles to
+// draw (render_pass.cpp tells the phases); the frame is the same, pixel for
+// pixel, for any team and any pixel loop.
 void renderScene(Renderer& renderer, Scene& scene, const SceneObject& camera, PixelBuffer& colour,
                  RenderStats* stats = nullptr);
 
@@ -58,11 +58,10 @@ void renderScene(Renderer& renderer, Scene& scene, const SceneObject& camera, Pi
 // storage of its own for this call alone: the one-call entry for tests.
 void renderScene(Scene& scene, const SceneObject& camera, PixelBuffer& colour, RenderStats* stats = nullptr);
 
-// The frame loop's frame: the frame of renderScene, each band of rows, once
-// drawn, converted into the locked back buffer (when given: the frame is
-// shown) and then zeroed in both buffers, while it is still in the cache of
-// the core that drew it. Both buffers must be clear when it starts, as the
-// previous call leaves them; the back buffer then holds the frame, and the
-// buffers are ready for the next.
+// The frame loop's frame: the frame of renderScene, each tile drawn into
+// cells of its thread's own, converted into the locked back buffer (when
+// given: the frame is shown) and zeroed again, while it is still in the
+// cache of the core that drew it. The colour buffer gives the frame's size
+// and is left as it is; the back buffer then holds the frame.
 void renderFrame(Renderer& renderer, Scene& scene, const SceneObject& camera, PixelBuffer& colour,
                  const LockedBackBuffer* output, RenderStats* stats = nullptr);

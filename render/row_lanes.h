@@ -45,10 +45,10 @@ void storeLanes(double* to, DoublePair<Half> lanes)
 }
 
 // The spans of rows 0 .. rows.count - 1, L::kPixels rows a step, one row
-// per lane (the lanes past the count compute whatever their rows hold). A
-// row with no column in the buffer gets xs > xe.
+// per lane (the lanes past the count compute whatever their rows hold), cut
+// to the columns x0 .. x1 - 1. A row with no column there gets xs > xe.
 template <class L>
-void setUpSpans(const RowBatch& rows, std::int32_t width, BatchSpans& spans)
+void setUpSpans(const RowBatch& rows, std::int32_t x0, std::int32_t x1, BatchSpans& spans)
 {
     static_assert(RowBatch::kRows % L::kPixels == 0, "a batch is a whole number of steps");
     using Doubles = typename L::Doubles;
@@ -62,10 +62,10 @@ void setUpSpans(const RowBatch& rows, std::int32_t width, BatchSpans& spans)
         L::loadTransposed(&rows.row[r].dInvZ, kWalkedRowFloats, across);
 
         const Doubles xl = L::widen(edges[0]), xr = L::widen(edges[1]);
-        Ints xs = L::round(xl + offset, -1.0, width);
-        Ints xe = L::round(xr - offset, -1.0, width);
-        xe = xe >= width ? width - 1 : xe;
-        xs = xs < 0 ? 0 : xs;
+        Ints xs = L::round(xl + offset, x0 - 1.0, x1);
+        Ints xe = L::round(xr - offset, x0 - 1.0, x1);
+        xe = xe >= x1 ? x1 - 1 : xe;
+        xs = xs < x0 ? x0 : xs;
 
         // From the unrounded edges, as in the scalar set-up.
         const Doubles h = one / (xr - xl);
@@ -103,20 +103,21 @@ std::int64_t drawRowsLanes(const RowBatch& rows, const RowTarget& target)
     const RowTarget t = target;
     const int count = rows.count;
     BatchSpans spans;
-    setUpSpans<L>(rows, t.width, spans);
+    setUpSpans<L>(rows, t.x0, t.x1, spans);
     std::int64_t drawn = 0;
     for (int i = 0; i < count; ++i) {
         const std::int32_t xs = spans.xs[i], xe = spans.xe[i];
         if (xs > xe)
             continue;
-        const std::size_t row = static_cast<std::size_t>(rows.y[i]) * static_cast<std::size_t>(t.width);
+        std::uint32_t* const colour = cellsAt(t.colour, t, rows.y[i], xs);
+        std::uint32_t* const depth = cellsAt(t.depth, t, rows.y[i], xs);
         if (xe - xs < L::kShortSpan) {
             const WalkedRow& r = rows.row[i];
             const Span span{xs,           xe,           spans.xl[i], spans.gInvZ[i], r.invZ, spans.gU[i],
                             spans.gV[i], spans.gS[i], r.u,         r.v,            r.s};
-            drawn += drawSpanScalar(span, t.level, t.colour + row, t.depth + row);
+            drawn += drawSpanScalar(span, t.level, colour, depth);
         } else {
-            drawn += drawColumns<L>(spanLanes<L>(rows, spans, i, t.level), xs, xe, t.colour + row, t.depth + row);
+            drawn += drawColumns<L>(spanLanes<L>(rows, spans, i, t.level), xs, xe, colour, depth);
         }
     }
     return drawn;

@@ -45,9 +45,10 @@ inline std::int32_t roundWithin(double r, double lo, double hi)
 }
 
 // Draws the span's pixels into one row of the colour buffer and the same
-// row of the depth buffer: a column whose 1/z is at least its depth cell's
+// row of the depth buffer, whose cells for columns xs..xe start at
+// colourRow and depthRow: a column whose 1/z is at least its depth cell's
 // (NaN never is) takes that 1/z and the light-scaled texel. Touches only
-// the cells xs..xe of the rows. Returns the number of pixels drawn.
+// those cells. Returns the number of pixels drawn.
 // Texels are scaled as shadeTexel in render/light.h scales them. The
 // reference pixel loop, one pixel at a time in plain C++; the vector loops
 // give exactly its pixels.
@@ -82,13 +83,25 @@ struct RowBatch {
     WalkedRow row[kRows] = {};
 };
 
-// Where a batch's rows are drawn and what they sample.
+// Where a batch's rows are drawn and what they sample: the cells of a
+// rectangle of the frame, the whole buffer or a tile's storage, rows
+// `pitch` cells apart, the cell of column x and row y at
+// colour[(y - originY) * pitch + (x - originX)] (and likewise in depth).
+// Only the columns x0 .. x1 - 1 are drawn; the rows are the batch's.
 struct RowTarget {
     std::uint32_t* colour;
     std::uint32_t* depth; // floats, kept as their bits
-    std::int32_t width;
+    std::int32_t pitch;
+    std::int32_t originX, originY;
+    std::int32_t x0, x1;
     SpanLevel level;
 };
+
+// The cells of row y from column xs on.
+inline std::uint32_t* cellsAt(std::uint32_t* cells, const RowTarget& t, std::int32_t y, std::int32_t xs)
+{
+    return cells + static_cast<std::ptrdiff_t>(y - t.originY) * t.pitch + (xs - t.originX);
+}
 
 // The first and last column of a row whose edges lie at xl and xr: the
 // nearest columns inside the edges by 0.499 of a column, a float like the
@@ -97,11 +110,14 @@ struct RowTarget {
 constexpr float kSpanOffset = 0.499f;
 
 // The columns a walked row's span covers: the nearest columns inside its
-// edges by kSpanOffset, cut to a row of `width` columns (none if xe < xs).
+// edges by kSpanOffset, cut to the columns x0 .. x1 - 1 (none if xe < xs).
+// A span cut to a tile's columns is the part in the tile of the span cut to
+// the buffer's: every column's values come from the span, not from where it
+// was cut.
 struct SpanColumns {
     std::int32_t xs, xe;
 };
-SpanColumns spanColumns(const WalkedRow& row, std::int32_t width);
+SpanColumns spanColumns(const WalkedRow& row, std::int32_t x0, std::int32_t x1);
 
 // Sets up the span of every row of the batch and draws its pixels: row i's
 // columns from its edges, then h = 1 / (xr - xl) in double from the

@@ -60,8 +60,8 @@ template <class L>
     return L::countBits(bits);
 }
 
-// Per row: whole steps over the columns xs .. xe, then one step for the
-// columns left over.
+// Per row: whole steps over the columns xs .. xe, whose cells start at
+// colourRow and depthRow, then one step for the columns left over.
 template <class L>
 [[gnu::always_inline]] inline std::int64_t drawColumns(const SpanLanes<L>& span, std::int32_t xs, std::int32_t xe,
                                                        std::uint32_t* colourRow, std::uint32_t* depthRow)
@@ -72,9 +72,9 @@ template <class L>
     std::int64_t drawn = 0;
     std::int32_t x = xs;
     for (; x <= xe - (n - 1); x += n, column = column + stride)
-        drawn += drawStep<L>(span, column, n, colourRow + x, depthRow + x);
+        drawn += drawStep<L>(span, column, n, colourRow + (x - xs), depthRow + (x - xs));
     if (x <= xe)
-        drawn += drawStep<L>(span, column, xe - x + 1, colourRow + x, depthRow + x);
+        drawn += drawStep<L>(span, column, xe - x + 1, colourRow + (x - xs), depthRow + (x - xs));
     return drawn;
 }
 

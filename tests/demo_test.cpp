@@ -45,7 +45,7 @@ struct FakeDemo {
             if (!locks.empty())
                 locks.pop_front();
             std::fill(backBuffer.begin(), backBuffer.end(), 0);
-            output = {backBuffer.data(), kFrameWidth * 4,
+            output = {backBuffer.data(), kFrameWidth * 4, 4,
                       [](const std::uint32_t* cells, void* pixels, std::int32_t count) {
                           std::copy(cells, cells + count, static_cast<std::uint32_t*>(pixels));
                       },

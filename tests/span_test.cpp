@@ -28,7 +28,9 @@ Drawn drawWith(const PixelLoop& path, const RowBatch& rows, const RowTarget& bla
     RowTarget target = blank;
     target.colour = d.colour.data();
     target.depth = d.depth.data();
-    target.width = width;
+    target.pitch = width;
+    target.x0 = 0;
+    target.x1 = width;
     d.count = path.drawRows(rows, target);
     return d;
 }
@@ -62,7 +64,7 @@ TEST(PixelLoops, VectorRowLoopsMatchTheScalarLoopOnLongHostileRows)
         row.dV = r.next(-5000, 5000);
         row.dS = r.next(-3000, 3000);
         const Texture& t = textures[r.below(4)].top();
-        const RowTarget blank{nullptr, nullptr, 0,
+        const RowTarget blank{nullptr, nullptr, 0, 0, 0, 0, 0,
                               {t.texels, static_cast<std::uint32_t>(t.width - 1),
                                static_cast<std::uint32_t>(t.height - 1), t.widthLog2}};
 
@@ -97,7 +99,7 @@ TEST(PixelLoops, VectorRowLoopsMatchTheScalarRowLoopOnHostileEdges)
         GTEST_SKIP() << "no vector loop in this build or on this CPU";
     TexelChain texture(64, 16);
     const Texture& t = texture.top();
-    const RowTarget blank{nullptr, nullptr, 0,
+    const RowTarget blank{nullptr, nullptr, 0, 0, 0, 0, 0,
                           {t.texels, static_cast<std::uint32_t>(t.width - 1), static_cast<std::uint32_t>(t.height - 1),
                            t.widthLog2}};
 

@@ -52,7 +52,7 @@ struct BackBuffer {
         : width(w), height(h), pitch(2 * w + 6), bytes(static_cast<std::size_t>(pitch * h), kUntouched)
     {
     }
-    LockedBackBuffer output() { return {bytes.data(), pitch, convert, width, height}; }
+    LockedBackBuffer output() { return {bytes.data(), pitch, 2, convert, width, height}; }
     // What it holds once every row of the frame is converted into it.
     std::vector<std::uint8_t> holding(const std::vector<std::uint32_t>& cells) const
     {

@@ -98,7 +98,7 @@ std::vector<Handed> rowsOfClass(const std::vector<Handed>& batches, const SpanLe
             handOver();
         current.level = b.level;
         for (int i = 0; i < b.rows.count; ++i) {
-            const SpanColumns columns = spanColumns(b.rows.row[i], width);
+            const SpanColumns columns = spanColumns(b.rows.row[i], 0, width);
             const std::int32_t length = columns.xe - columns.xs + 1;
             if (length < c.shortest || (c.longest > 0 && length > c.longest))
                 continue;
@@ -158,14 +158,14 @@ FrameProfile profileFrame(Scene& scene, const SceneObject& camera, PixelBuffer& 
     profileLoops.recording = nullptr;
     auto replay = [&](const std::vector<Handed>& handed) {
         for (const Handed& b : handed)
-            loop.drawRows(b.rows, RowTarget{colour.cells, colour.depthBuffer->cells, colour.width, b.level});
+            loop.drawRows(b.rows, RowTarget{colour.cells, colour.depthBuffer->cells, colour.width, 0, 0, 0, colour.width, b.level});
     };
     for (SpanLengthClass& c : p.spans) {
         const std::vector<Handed> ofClass = rowsOfClass(batches, c, colour.width);
         const std::vector<Handed> ofClassEmpty = withEmptySpans(ofClass);
         for (const Handed& b : ofClass)
             for (int i = 0; i < b.rows.count; ++i) {
-                const SpanColumns columns = spanColumns(b.rows.row[i], colour.width);
+                const SpanColumns columns = spanColumns(b.rows.row[i], 0, colour.width);
                 ++c.rows;
                 c.pixels += columns.xe - columns.xs + 1;
             }

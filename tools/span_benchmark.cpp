@@ -28,7 +28,7 @@ struct Bench {
         std::mt19937 bits(7);
         for (std::uint32_t& t : texels)
             t = bits() & 0x00FFFFFF;
-        target = {colour.data(), depth.data(), kRow,
+        target = {colour.data(), depth.data(), kRow, 0, 0, 0, kRow,
                   {texels.data(), (1u << kLevelLog2) - 1, (1u << kLevelLog2) - 1, kLevelLog2}};
         // A wall facing the viewer at depth 2, its texture turned and
         // scaled: 1/z is 0.5 at every column, exactly, so a pixel drawn once

@@ -270,7 +270,7 @@ FrameTimes timeFrames(std::int64_t count, std::int64_t stepsPerFrame, const Opti
     Demo demo = startDemo(options);
     const PixelBuffer& colour = *demo.colour;
     std::vector<std::uint32_t> display(static_cast<std::size_t>(colour.width) * colour.height);
-    const LockedBackBuffer output{display.data(), colour.width * 4, chooseRowConverter(32, 0xFF0000, 0xFF00, 0xFF),
+    const LockedBackBuffer output{display.data(), colour.width * 4, 4, chooseRowConverter(32, 0xFF0000, 0xFF00, 0xFF),
                                   colour.width, colour.height};
     const int threads = teamSize(*demo.team);
     std::vector<double> frame, objects, bands;
@@ -430,7 +430,7 @@ int profile(std::int64_t count, bool json, Options options)
     PixelBuffer& colour = *demo.colour;
     const std::size_t cells = static_cast<std::size_t>(colour.width) * static_cast<std::size_t>(colour.height);
     std::vector<std::uint32_t> display(cells);
-    const LockedBackBuffer output{display.data(), colour.width * 4, chooseRowConverter(32, 0xFF0000, 0xFF00, 0xFF),
+    const LockedBackBuffer output{display.data(), colour.width * 4, 4, chooseRowConverter(32, 0xFF0000, 0xFF00, 0xFF),
                                   colour.width, colour.height};
 
     struct Stage {
