@@ -147,6 +147,37 @@ TEST(ConvertersTest, EveryCountConvertsExactlyItsCells)
     }
 }
 
+// A frame converted tile by tile, tiles side by side whose edges fall
+// inside the block paths' blocks, gives the bytes of the frame converted
+// whole, on every path of every layout: each tile writes its own pixels'
+// bytes and nothing beside them. Rows are longer than the frame's pixels,
+// and the bytes past them stay as they are.
+TEST(ConvertersTest, TilesSideBySideGiveTheWholeFrame)
+{
+    constexpr std::int32_t kWidth = 67, kHeight = 5;
+    std::mt19937 generator(20261213);
+    std::vector<std::uint32_t> cells(kWidth * kHeight);
+    for (std::uint32_t& cell : cells)
+        cell = generator();
+    for (const PixelLayout& layout : pixelLayouts())
+        for (const Converter& converter : convertersOf(layout)) {
+            const std::int32_t pitch = kWidth * layout.bytes + 7;
+            std::vector<std::uint8_t> whole(static_cast<std::size_t>(pitch) * kHeight, kGuardByte);
+            const LockedBackBuffer wholeBuffer{whole.data(), pitch, layout.bytes, converter.convert, kWidth, kHeight};
+            convertRows(wholeBuffer, cells.data(), 0, kHeight);
+            for (std::int32_t tileWidth : {1, 3, 5, 16, 17, 33}) {
+                SCOPED_TRACE(testing::Message() << converter.name << ", tiles " << tileWidth << " wide");
+                std::vector<std::uint8_t> tiled(whole.size(), kGuardByte);
+                const LockedBackBuffer buffer{tiled.data(), pitch, layout.bytes, converter.convert, kWidth, kHeight};
+                for (std::int32_t y = 0; y < kHeight; y += 2)
+                    for (std::int32_t x = 0; x < kWidth; x += tileWidth)
+                        convertBlock(buffer, x, y, std::min(tileWidth, kWidth - x), std::min(2, kHeight - y),
+                                     cells.data() + y * kWidth + x, kWidth);
+                EXPECT_EQ(tiled, whole);
+            }
+        }
+}
+
 // Every colour, each with its own top byte: the block paths give exactly the
 // per-pixel result wherever the cell lies in the row.
 TEST(ConvertersTest, BlockPathsMatchThePerPixelPathForEveryColour)
