@@ -202,17 +202,29 @@ struct TeamState {
     std::vector<std::thread> workers;
     int size = 1;         // threads, the caller's included
     bool crowded = false; // more threads than CPUs: waiting threads sleep at once
+    // The threads that jobs are dealt to, the caller's included: all of
+    // them, or in a crowded team as many as the process has CPUs. More
+    // would only take turns on those CPUs, each woken for every job and
+    // every phase; the others wait for the team's end.
+    int dealt = 1;
     TeamJob job{};        // the current job; read only by threads that hold one of its tasks
     std::atomic<bool> stopping{false};
     std::unique_ptr<ShareSlot[]> shares; // each thread's share of each phase: [phase * size + thread]
 
     // Raised to hand out a job, to wake the workers ahead of one, or to
     // stop; workers wait on it. jobsStarted is the current job's number.
+    // The workers that jobs are not dealt to wait on `ending`, raised only
+    // to stop.
     Event signals;
+    Event ending;
     std::atomic<std::uint32_t> jobsStarted{0};
     // Raised when a phase of the current job has finished.
     Event phaseEnds;
     alignas(64) std::atomic<std::uint64_t> progress{0};
+    // Shares of each phase of the current job that still have tasks to
+    // take: a thread that finds none left to take from takes no look at
+    // the others' shares.
+    alignas(64) std::atomic<std::int32_t> sharesToTake[2] = {0, 0};
     std::atomic<int> threadsInJob{0}; // threads that have run a task of the current job
     int threadsInLastJob = 1;
 
@@ -250,7 +262,7 @@ Clock::duration spinBetweenJobs(const TeamState& s)
 // others take from), or -1 when it has none left or belongs to another job.
 enum class End { front, back };
 
-std::int32_t takeFrom(ShareSlot& slot, std::uint32_t job, End end)
+std::int32_t takeFrom(ShareSlot& slot, std::uint32_t job, End end, std::atomic<std::int32_t>& sharesToTake)
 {
     const std::uint64_t step = end == End::front ? std::uint64_t{1} << 16 : -std::uint64_t{1};
     std::uint64_t word = slot.word.load(std::memory_order_acquire);
@@ -258,8 +270,11 @@ std::int32_t takeFrom(ShareSlot& slot, std::uint32_t job, End end)
         Share c = shareOf(word);
         if (c.job != job || c.front >= c.back)
             return -1;
-        if (slot.word.compare_exchange_weak(word, word + step, std::memory_order_acq_rel, std::memory_order_acquire))
+        if (slot.word.compare_exchange_weak(word, word + step, std::memory_order_acq_rel, std::memory_order_acquire)) {
+            if (c.back - c.front == 1) // its last task
+                sharesToTake.fetch_sub(1, std::memory_order_relaxed);
             return end == End::front ? c.front : c.back - 1;
+        }
     }
 }
 
@@ -273,12 +288,13 @@ struct Taken {
 
 Taken takeTask(TeamState& s, std::uint32_t job, int phase, int thread)
 {
-    ShareSlot* shares = &s.shares[static_cast<std::size_t>(phase * s.size)];
-    if (std::int32_t task = takeFrom(shares[thread], job, End::front); task >= 0)
+    ShareSlot* shares = &s.shares[static_cast<std::size_t>(phase * s.dealt)];
+    std::atomic<std::int32_t>& toTake = s.sharesToTake[phase];
+    if (std::int32_t task = takeFrom(shares[thread], job, End::front, toTake); task >= 0)
         return {task, &shares[thread]};
-    for (int k = 1; k < s.size; ++k) {
-        ShareSlot& other = shares[(thread + k) % s.size];
-        if (std::int32_t task = takeFrom(other, job, End::back); task >= 0)
+    for (int k = 1; k < s.dealt && toTake.load(std::memory_order_relaxed) > 0; ++k) {
+        ShareSlot& other = shares[(thread + k) % s.dealt];
+        if (std::int32_t task = takeFrom(other, job, End::back, toTake); task >= 0)
             return {task, &other};
     }
     return {-1, nullptr};
@@ -350,6 +366,10 @@ void takeTasks(TeamState& s, std::uint32_t job, int thread)
 void work(TeamState& s, int thread, std::fenv_t environment)
 {
     std::fesetenv(&environment);
+    if (thread >= s.dealt) {
+        waitFor(s.ending, Clock::duration::zero(), [&] { return s.stopping.load(std::memory_order_acquire); });
+        return;
+    }
     std::uint32_t signal = 0, done = 0;
     for (;;) {
         waitFor(s.signals, spinBetweenJobs(s),
@@ -419,7 +439,9 @@ ThreadTeam::ThreadTeam(int size) : state(std::make_unique<TeamState>())
     std::fenv_t environment;
     std::fegetenv(&environment);
     const int wanted = size > 1 ? size - 1 : 0;
-    s.crowded = wanted + 1 > usableCpuCount();
+    const int cpus = std::max(1, usableCpuCount());
+    s.crowded = wanted + 1 > cpus;
+    s.dealt = std::min(wanted + 1, cpus);
     s.workers.reserve(static_cast<std::size_t>(wanted));
     // The shares exist before any worker runs; the workers started decide
     // how many there are.
@@ -431,8 +453,10 @@ ThreadTeam::ThreadTeam(int size) : state(std::make_unique<TeamState>())
             break; // fewer threads draw the same frames
         }
     }
+    // A thread the system refused keeps its shares, fixed before any worker
+    // ran: the others take its tasks as they take those of a slow thread.
     s.size = static_cast<int>(s.workers.size()) + 1;
-    s.threadsInLastJob = s.size;
+    s.threadsInLastJob = std::min(s.dealt, s.size);
     s.clocks.resize(static_cast<std::size_t>(s.size));
     s.times.busySeconds.resize(static_cast<std::size_t>(s.size));
 }
@@ -442,6 +466,7 @@ ThreadTeam::~ThreadTeam()
     TeamState& s = *state;
     s.stopping.store(true, std::memory_order_release);
     signalWorkers(s);
+    raise(s.ending);
     for (std::thread& worker : s.workers)
         worker.join();
 }
@@ -461,7 +486,7 @@ void runJob(ThreadTeam& team, const TeamJob& job)
 {
     TeamState& s = *team.state;
     startTiming(s);
-    if (s.size == 1) {
+    if (s.dealt == 1) {
         // Alone: the same tasks in order, timed as a whole (the thread is
         // busy throughout) rather than task by task.
         for (std::int32_t task = 0; task <= job.tasks; ++task) {
@@ -484,14 +509,15 @@ void runJob(ThreadTeam& team, const TeamJob& job)
     Progress progress{number, {0, 0}};
     for (int phase = 0; phase < 2; ++phase) {
         const std::int32_t first = phases[phase][0], count = phases[phase][1] - first;
-        for (int i = 0; i < s.size; ++i) {
-            ShareSlot& slot = s.shares[static_cast<std::size_t>(phase * s.size + i)];
-            const Share share{number, first + count * i / s.size, first + count * (i + 1) / s.size};
+        for (int i = 0; i < s.dealt; ++i) {
+            ShareSlot& slot = s.shares[static_cast<std::size_t>(phase * s.dealt + i)];
+            const Share share{number, first + count * i / s.dealt, first + count * (i + 1) / s.dealt};
             slot.size = share.back - share.front;
             slot.finished.store(0, std::memory_order_relaxed);
             slot.word.store(shareWord(share), std::memory_order_release);
             progress.left[phase] += slot.size > 0;
         }
+        s.sharesToTake[phase].store(progress.left[phase], std::memory_order_relaxed);
     }
     s.progress.store(progressWord(progress), std::memory_order_release);
     s.threadsInJob.store(0, std::memory_order_relaxed);

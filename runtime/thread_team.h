@@ -41,8 +41,10 @@ struct TeamState;
 // tasks already taken. Between jobs that follow each other closely (frames
 // drawn back to back) the workers spin through the gap; through longer gaps
 // they spin a few microseconds and then sleep until woken, so a team without
-// jobs uses no processor time. In a team with more threads than the process
-// has CPUs (runtime/cpus.h) they sleep at once.
+// jobs uses no processor time. A team with more threads than the process
+// has CPUs (runtime/cpus.h) deals jobs to as many threads as there are CPUs,
+// whose waits sleep at once; more threads would only take turns on those
+// CPUs, each woken for every job, and the rest wait for the team's end.
 // The workers take the creating thread's floating-point environment. When
 // the system refuses a thread, the team makes do with the workers it has.
 // Destroying the team stops and joins the workers; a process may also end

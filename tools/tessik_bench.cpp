@@ -62,7 +62,7 @@ constexpr const char* kUsage = "usage: tessik-bench --shot STEP FILE.png|FILE.pp
                                "       tessik-bench --scaling [--frames N] [--json] [--size WxH]\n"
                                "       tessik-bench --profile [--frames N] [--json] [--size WxH] [--isa NAME]\n"
                                "       tessik-bench --help | --version\n"
-                               "options: --size WxH (1 to 16384 each)  --isa NAME  --threads N (1 to 256)\n";
+                               "options: --size WxH (1 to 16384 each)  --isa NAME  --threads N (1 to 4096)\n";
 
 constexpr int kUsageStatus = 2;
 
@@ -113,7 +113,7 @@ struct Options {
 };
 
 constexpr std::int64_t kMaxSide = 16384;
-constexpr std::int64_t kMaxThreads = 256;
+constexpr std::int64_t kMaxThreads = 4096;
 
 // The demonstration as its frame loop holds it: the scene just built from
 // the generator's first draw, a new camera, and both buffers.
@@ -589,9 +589,9 @@ int main(int argc, char** argv)
             parseSize(argv[++i + 1], options);
             sizeGiven = true;
         } else if (!scalingRun && !profileRun && args[i] == "--threads" && !threadsGiven && hasValue) {
-            options.threads = static_cast<int>(parseCount(argv[++i + 1], kMaxThreads, "THREADS must be 1 to 256"));
+            options.threads = static_cast<int>(parseCount(argv[++i + 1], kMaxThreads, "THREADS must be 1 to 4096"));
             if (options.threads < 1)
-                badArguments("THREADS must be 1 to 256");
+                badArguments("THREADS must be 1 to 4096");
             threadsGiven = true;
         } else if (!scalingRun && args[i] == "--isa" && !pathGiven && hasValue) {
             options.path = parsePath(args[++i]);

@@ -80,7 +80,7 @@ foreach(bad "" "--stats" "--stats x" "--stats -1" "--shot 0 frame.gif" "--frames
             "--frames 2 --steps-per-frame" "--frames 2 --json --json" "--show 0" "--stats 0 --json"
             "--stats 0 --isa" "--stats 0 --isa mmx" "--stats 0 --size 0x4" "--stats 0 --size 64"
             "--stats 0 --size 99999x2" "--stats 0 --size 4x4 --size 4x4" "--stats 0 --threads 0"
-            "--stats 0 --threads 257" "--stats 0 --threads x" "--scaling --threads 2" "--scaling --isa scalar"
+            "--stats 0 --threads 4097" "--stats 0 --threads x" "--scaling --threads 2" "--scaling --isa scalar"
             "--scaling --frames 0" "--scaling --steps-per-frame 2" "--stats 0 --frames 2"
             "--profile --threads 2" "--profile --frames 0")
   separate_arguments(args UNIX_COMMAND "${bad}")
