@@ -118,8 +118,9 @@ void stepRow(WalkedRow& row, const WalkedRow& perRow)
 // walked row at `first`, as the values of each row come from the row
 // before, and hands the rows on in batches, each drawn by drawRows when it
 // is full. The rows left in the batch at the end wait for the next half's.
-std::int64_t walkRows(WalkedRow row, const WalkedRow& perRow, std::int32_t first, std::int32_t last,
-                      const RowTarget& target, DrawRows drawRows, RowBatch& batch)
+[[gnu::always_inline]] inline std::int64_t walkRows(WalkedRow row, const WalkedRow& perRow, std::int32_t first,
+                                                    std::int32_t last, const RowTarget& target, DrawRows drawRows,
+                                                    RowBatch& batch)
 {
     std::int64_t drawn = 0;
     int n = batch.count; // kept in a register while the walk fills the batch
@@ -276,54 +277,87 @@ BandRange bandsOf(const PreparedTriangle& t, std::int32_t bandRows)
 
 namespace {
 
-// Walks a half down, noting in each band where it stands at its first row
-// there and the columns of the band's spans.
-void walkHalfIntoBands(const HalfEdges& h, WalkedRow BandStart::*half, std::int32_t width, std::int32_t bandRows,
-                       std::int32_t firstBand, BandStart* starts)
+// The columns a half's spans may reach in its rows first .. last, cut to
+// the buffer, from its edges as straight lines: at least every column the
+// walk gives them. A walked edge is a sum of floats, one addition a row,
+// each off by at most half a unit in the last place of the sum, so it
+// strays from the line by at most that many halves; kSpanOffset and the
+// rounding of the span's ends add a column on each side.
+void addColumns(const HalfEdges& h, std::int32_t first, std::int32_t last, std::int32_t width, SpanColumns& c)
 {
+    const double steps[] = {static_cast<double>(first - h.y0), static_cast<double>(last - h.y0)};
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo, largest = 0;
+    for (double k : steps) {
+        const double xl = h.first.xl + k * static_cast<double>(h.perRow.xl);
+        const double xr = h.first.xr + k * static_cast<double>(h.perRow.xr);
+        lo = std::min(lo, xl);
+        hi = std::max(hi, xr);
+        largest = std::max({largest, std::fabs(xl), std::fabs(xr)});
+    }
+    // A float's unit in the last place is at most 2^-23 of its size.
+    const double stray = (steps[1] + 1.0) * (largest + 1.0) * 0x1p-23 + 2.0;
+    if (!(lo - stray < width) || !(hi + stray >= 0.0)) {
+        if (lo == lo && hi == hi) // both real: the spans lie outside the buffer
+            return;
+        lo = 0.0; // an edge that is not a number: any column, as far as binning goes
+        hi = width;
+    }
+    c.xs = std::min(c.xs, roundWithin(std::floor(lo - stray), 0.0, width - 1.0));
+    c.xe = std::max(c.xe, roundWithin(std::ceil(hi + stray), 0.0, width - 1.0));
+}
+
+// Walks a half down as far as its last band's first row, noting where it
+// stands at its first row in each band after the triangle's first and, with
+// `columns`, the columns its spans may reach in each band.
+void walkHalfIntoBands(const HalfEdges& h, WalkedRow BandStart::*half, std::int32_t width, std::int32_t bandRows,
+                       std::int32_t firstBand, SpanColumns* columns, BandStart* starts)
+{
+    if (h.y1 < h.y0)
+        return;
     WalkedRow row = h.first;
-    for (std::int32_t y = h.y0; y <= h.y1; ++y) {
-        BandStart& s = starts[y / bandRows - firstBand];
-        if (y == h.y0 || y % bandRows == 0)
-            s.*half = row;
-        const SpanColumns c = spanColumns(row, 0, width);
-        if (c.xs <= c.xe) {
-            s.xs = std::min(s.xs, c.xs);
-            s.xe = std::max(s.xe, c.xe);
-        }
-        stepRow(row, h.perRow);
+    for (std::int32_t y = h.y0, band = h.y0 / bandRows;; ++band) {
+        if (band > firstBand)
+            starts[band - firstBand - 1].*half = row;
+        const std::int32_t next = (band + 1) * bandRows;
+        if (columns)
+            addColumns(h, y, std::min(h.y1, next - 1), width, columns[band - firstBand]);
+        if (next > h.y1)
+            break;
+        for (; y < next; ++y)
+            stepRow(row, h.perRow);
     }
 }
 
 } // namespace
 
-void walkIntoBands(const PreparedTriangle& triangle, std::int32_t width, std::int32_t bandRows, BandStart* starts)
+void walkIntoBands(const PreparedTriangle& triangle, std::int32_t width, std::int32_t bandRows, bool wholeRows,
+                   SpanColumns* columns, BandStart* starts)
 {
     const BandRange bands = bandsOf(triangle, bandRows);
-    for (std::int32_t b = bands.first; b <= bands.last; ++b) {
-        BandStart& s = starts[b - bands.first];
-        s.xs = std::numeric_limits<std::int32_t>::max();
-        s.xe = -1;
-    }
-    walkHalfIntoBands(triangle.upper, &BandStart::upper, width, bandRows, bands.first, starts);
-    walkHalfIntoBands(triangle.lower, &BandStart::lower, width, bandRows, bands.first, starts);
+    for (std::int32_t b = bands.first; b <= bands.last; ++b)
+        columns[b - bands.first] = wholeRows ? SpanColumns{0, width - 1}
+                                             : SpanColumns{std::numeric_limits<std::int32_t>::max(), -1};
+    if (bands.last == bands.first && wholeRows)
+        return; // nothing to note
+    SpanColumns* noted = wholeRows ? nullptr : columns;
+    walkHalfIntoBands(triangle.upper, &BandStart::upper, width, bandRows, bands.first, noted, starts);
+    walkHalfIntoBands(triangle.lower, &BandStart::lower, width, bandRows, bands.first, noted, starts);
 }
 
-std::int64_t drawFromBand(const PreparedTriangle& triangle, const BandStart& start, RowBand band, RowTarget target,
+std::int64_t drawFromBand(const PreparedTriangle& triangle, const BandStart* start, RowBand band, RowTarget target,
                           DrawRows drawRows, RowBatch& batch)
 {
     target.level = triangle.level;
     batch.count = 0;
     std::int64_t drawn = 0;
-    const HalfEdges* halves[] = {&triangle.upper, &triangle.lower};
-    const WalkedRow* from[] = {&start.upper, &start.lower};
-    for (int i = 0; i < 2; ++i) {
-        const HalfEdges& h = *halves[i];
-        const std::int32_t first = std::max(h.y0, band.first);
-        const std::int32_t last = std::min(h.y1, band.end - 1);
-        if (first <= last)
-            drawn += walkRows(*from[i], h.perRow, first, last, target, drawRows, batch);
-    }
+    const HalfEdges& upper = triangle.upper;
+    const HalfEdges& lower = triangle.lower;
+    if (const std::int32_t first = std::max(upper.y0, band.first), last = std::min(upper.y1, band.end - 1);
+        first <= last)
+        drawn += walkRows(start ? start->upper : upper.first, upper.perRow, first, last, target, drawRows, batch);
+    if (const std::int32_t first = std::max(lower.y0, band.first), last = std::min(lower.y1, band.end - 1);
+        first <= last)
+        drawn += walkRows(start ? start->lower : lower.first, lower.perRow, first, last, target, drawRows, batch);
     if (batch.count > 0)
         drawn += drawRows(batch, target);
     return drawn;

@@ -85,21 +85,26 @@ struct BandRange {
 };
 BandRange bandsOf(const PreparedTriangle& triangle, std::int32_t bandRows);
 
-// One band of a triangle: each half's walked row at the half's first row in
-// the band (a half without rows there leaves its own unset), and the
-// columns its spans cover there, first to last, cut to the buffer's width
-// (none if xe < xs).
+// Where a triangle's walk stands at the first row of one of its bands
+// after the first (in the first, each half starts at its own first row):
+// each half's walked row at the half's first row in the band; a half
+// without rows there leaves its own unset.
 struct BandStart {
     WalkedRow upper, lower;
-    std::int32_t xs, xe;
 };
 
-// Walks both halves down once, every row as drawTriangle walks it, and
-// fills starts[b - bandsOf(triangle).first] for every band b it reaches.
-void walkIntoBands(const PreparedTriangle& triangle, std::int32_t width, std::int32_t bandRows, BandStart* starts);
+// Walks both halves down once, every row as drawTriangle walks it, as far
+// as its last band's first row, and fills, for every band b the triangle
+// reaches, columns[b - first] with the columns its spans may reach there
+// (cut to the buffer's width; none if xe < xs; with `wholeRows`, a buffer
+// one tile wide, every band's columns are the whole width), and for every
+// band after the first starts[b - first - 1], first = bandsOf(...).first.
+void walkIntoBands(const PreparedTriangle& triangle, std::int32_t width, std::int32_t bandRows, bool wholeRows,
+                   SpanColumns* columns, BandStart* starts);
 
 // Draws the triangle's rows in the band's rows [band.first, band.end), from
-// the band's start, in the columns of the target (whose level it sets to
-// the triangle's): exactly what drawTriangle draws there.
-std::int64_t drawFromBand(const PreparedTriangle& triangle, const BandStart& start, RowBand band, RowTarget target,
+// the band's start (null for the triangle's first band), in the columns of
+// the target (whose level it sets to the triangle's): exactly what
+// drawTriangle draws there.
+std::int64_t drawFromBand(const PreparedTriangle& triangle, const BandStart* start, RowBand band, RowTarget target,
                           DrawRows drawRows, RowBatch& batch);

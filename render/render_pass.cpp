@@ -48,18 +48,24 @@ namespace {
 constexpr std::int32_t kMostRunObjects = 64;
 constexpr std::int32_t kRunsPerThread = 2;
 
-// The tiles of phase 2. A tile's colour and depth cells (kTileWidth x
-// kTileHeight x 8 bytes) stay in a core's cache while it is drawn,
-// converted and cleared. Wide rather than tall: a triangle's row that
-// crosses into the next tile has its span set up again there. A team
+// The tiles of phase 2. A tile's colour and depth cells, kTileCells of
+// each, stay in a core's cache while it is drawn, converted and cleared:
+// 256 KB in all. Tiles are as wide as the buffer up to kWidestTile, since a
+// triangle's row that crosses into the next tile has its span set up again
+// there, and a wider buffer is cut into columns of equal width. A team
 // needs several tiles for each thread, so that the threads that finish
-// first can take the last ones over: tiles shrink, down to kSmallestTile a
-// side, until there are kTilesPerThread for each, and grow in huge buffers,
-// so that a job never holds more tasks than a team hands out.
-constexpr std::int32_t kTileWidth = 128;
-constexpr std::int32_t kTileHeight = 64;
-constexpr std::int32_t kSmallestTile = 16;
-constexpr std::int32_t kTilesPerThread = 4;
+// first can take the last ones over: tiles shrink, keeping to about twice
+// as wide as high, down to kSmallestTile a side, until there are
+// kTilesPerThread for each thread, and grow in huge buffers, so that a job
+// never holds more tasks than a team hands out. One thread draws a frame of
+// up to kLoneTileCells as one tile, which costs the least there: tiles
+// cost a little for each triangle they cut.
+constexpr std::int64_t kTileCells = 32 * 1024;
+constexpr std::int64_t kWidestTile = 1024;
+constexpr std::int64_t kNarrowestColumn = 512;
+constexpr std::int64_t kSmallestTile = 8;
+constexpr std::int64_t kTilesPerThread = 4;
+constexpr std::int64_t kLoneTileCells = 512 * 1024;
 
 // The tiles an object's triangles reach, a rectangle of them (none if
 // lastColumn < firstColumn). Kept apart from the triangles: every tile's
@@ -68,18 +74,27 @@ struct TileReach {
     std::int32_t firstColumn = 0, lastColumn = -1, firstRow = 0, lastRow = -1;
 };
 
+// A triangle in a tile: its index in the object's triangles, and where its
+// walk starts in the tile's band (-1: its first band, from its halves' own
+// first rows).
+struct TileEntry {
+    std::int32_t triangle, start;
+};
+
 // What phase 1 made of one visible object.
 struct ObjectTriangles {
     std::vector<PreparedTriangle> triangles; // in face order
-    // Triangle i's bands of tiles start at band firstBand[i], and its walk
-    // into each is starts[startOf[i] + (band - firstBand[i])].
-    std::vector<std::int32_t> firstBand, startOf;
+    // Triangle i's bands of tiles: the columns its spans reach in each are
+    // columns[columnsOf[i] ...], and where its walk stands at the first row
+    // of each after the first starts[startsOf[i] ...].
+    std::vector<std::int32_t> columnsOf, startsOf;
+    std::vector<SpanColumns> columns;
     std::vector<BandStart> starts;
     // The triangles of the tile at reach column c and row r are
-    // triangles[binned[k]] for k from tileStart[t] to tileStart[t + 1] - 1,
+    // binned[k] for k from tileStart[t] to tileStart[t + 1] - 1,
     // t = r * (reach columns) + c, in face order.
     std::vector<std::int32_t> tileStart;
-    std::vector<std::int32_t> binned;
+    std::vector<TileEntry> binned;
     RenderStats counts; // faces set up and rasterized
 };
 
@@ -96,12 +111,13 @@ struct RunOfObjects {
 // What one thread of the frame counts, hands its rows over in, and draws
 // its tiles into in the frame loop's frames, on cache lines of its own. The
 // batch is zeroed once, when made: the lanes past a batch's count may hold
-// an earlier triangle's rows, never garbage. The tile's cells start zeroed
-// and are zeroed again after each tile.
+// an earlier triangle's rows, never garbage. The tile's cells, in buffers
+// whose rows start on cache lines as the frame's do, start zeroed and are
+// zeroed again after each tile.
 struct alignas(64) ThreadWork {
     std::int64_t pixelsDrawn = 0;
     RowBatch batch;
-    std::vector<std::uint32_t> colour, depth; // a tile's cells, tileWidth a row
+    std::unique_ptr<PixelBuffer> depth, colour; // a tile's cells, tileWidth a row
 };
 
 } // namespace
@@ -133,30 +149,42 @@ namespace {
 // Sorts the object's triangles by the tiles they reach, keeping face order
 // within each tile: each triangle is walked down once into its bands of
 // tiles, and then counted and placed, band by band, in the tiles its spans
-// reach there.
+// may reach there.
 void binIntoTiles(const FrameStorage& f, ObjectTriangles& m, TileReach& reach)
 {
     const std::int32_t width = f.colour->width, tw = f.tileWidth, th = f.tileHeight;
+    const bool wholeRows = f.tileColumns == 1;
     const std::size_t count = m.triangles.size();
-    m.firstBand.resize(count);
-    m.startOf.resize(count);
-    std::size_t starts = 0;
+    if (f.tileColumns == 1 && f.tileRows == 1) {
+        // One tile: every triangle in it, from its halves' own first rows.
+        reach = count > 0 ? TileReach{0, 0, 0, 0} : TileReach{};
+        m.binned.resize(count);
+        for (std::size_t i = 0; i < count; ++i)
+            m.binned[i] = {static_cast<std::int32_t>(i), -1};
+        m.tileStart.assign({0, static_cast<std::int32_t>(count)});
+        return;
+    }
+    m.columnsOf.resize(count);
+    m.startsOf.resize(count);
+    std::size_t columns = 0, starts = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const BandRange bands = bandsOf(m.triangles[i], th);
-        m.firstBand[i] = bands.first;
-        m.startOf[i] = static_cast<std::int32_t>(starts);
-        starts += static_cast<std::size_t>(bands.last - bands.first + 1);
+        m.columnsOf[i] = static_cast<std::int32_t>(columns);
+        m.startsOf[i] = static_cast<std::int32_t>(starts);
+        columns += static_cast<std::size_t>(bands.last - bands.first + 1);
+        starts += static_cast<std::size_t>(bands.last - bands.first);
     }
+    m.columns.resize(columns);
     m.starts.resize(starts);
 
     TileReach r{std::numeric_limits<std::int32_t>::max(), -1, std::numeric_limits<std::int32_t>::max(), -1};
     for (std::size_t i = 0; i < count; ++i) {
         const PreparedTriangle& t = m.triangles[i];
-        BandStart* s = m.starts.data() + m.startOf[i];
-        walkIntoBands(t, width, th, s);
+        SpanColumns* c = m.columns.data() + m.columnsOf[i];
+        walkIntoBands(t, width, th, wholeRows, c, m.starts.data() + m.startsOf[i]);
         const BandRange bands = bandsOf(t, th);
         for (std::int32_t b = bands.first; b <= bands.last; ++b) {
-            const BandStart& band = s[b - bands.first];
+            const SpanColumns& band = c[b - bands.first];
             if (band.xe < band.xs)
                 continue;
             r.firstRow = std::min(r.firstRow, b);
@@ -168,32 +196,34 @@ void binIntoTiles(const FrameStorage& f, ObjectTriangles& m, TileReach& reach)
     reach = r;
     if (r.lastColumn < r.firstColumn)
         return;
-    const std::int32_t columns = r.lastColumn - r.firstColumn + 1;
-    const auto tiles = static_cast<std::size_t>(columns) * static_cast<std::size_t>(r.lastRow - r.firstRow + 1);
+    const std::int32_t reachColumns = r.lastColumn - r.firstColumn + 1;
+    const auto tiles = static_cast<std::size_t>(reachColumns) * static_cast<std::size_t>(r.lastRow - r.firstRow + 1);
     // A counting sort: each triangle counted in every tile it reaches, then
     // placed; each tile's start serves as its cursor and ends at the next
     // tile's start.
     auto forEachTile = [&](auto&& visit) {
         for (std::size_t i = 0; i < count; ++i) {
-            const BandStart* s = m.starts.data() + m.startOf[i];
+            const SpanColumns* c = m.columns.data() + m.columnsOf[i];
             const BandRange bands = bandsOf(m.triangles[i], th);
             for (std::int32_t b = bands.first; b <= bands.last; ++b) {
-                const BandStart& band = s[b - bands.first];
+                const SpanColumns& band = c[b - bands.first];
                 if (band.xe < band.xs)
                     continue;
-                const std::size_t row = static_cast<std::size_t>(b - r.firstRow) * static_cast<std::size_t>(columns);
-                for (std::int32_t c = band.xs / tw; c <= band.xe / tw; ++c)
-                    visit(row + static_cast<std::size_t>(c - r.firstColumn), i);
+                const TileEntry entry{static_cast<std::int32_t>(i),
+                                      b == bands.first ? -1 : m.startsOf[i] + (b - bands.first - 1)};
+                const std::size_t row = static_cast<std::size_t>(b - r.firstRow) * static_cast<std::size_t>(reachColumns);
+                for (std::int32_t x = band.xs / tw; x <= band.xe / tw; ++x)
+                    visit(row + static_cast<std::size_t>(x - r.firstColumn), entry);
             }
         }
     };
     m.tileStart.assign(tiles + 1, 0);
-    forEachTile([&](std::size_t tile, std::size_t) { ++m.tileStart[tile + 1]; });
+    forEachTile([&](std::size_t tile, const TileEntry&) { ++m.tileStart[tile + 1]; });
     for (std::size_t k = 1; k <= tiles; ++k)
         m.tileStart[k] += m.tileStart[k - 1];
     m.binned.resize(static_cast<std::size_t>(m.tileStart[tiles]));
-    forEachTile([&](std::size_t tile, std::size_t i) {
-        m.binned[static_cast<std::size_t>(m.tileStart[tile]++)] = static_cast<std::int32_t>(i);
+    forEachTile([&](std::size_t tile, const TileEntry& entry) {
+        m.binned[static_cast<std::size_t>(m.tileStart[tile]++)] = entry;
     });
     for (std::size_t k = tiles; k > 0; --k)
         m.tileStart[k] = m.tileStart[k - 1];
@@ -284,20 +314,20 @@ std::int64_t drawTile(const FrameStorage& f, const Tile& tile, const RowTarget& 
             const std::size_t k = static_cast<std::size_t>(tile.row - r.firstRow) *
                                       static_cast<std::size_t>(r.lastColumn - r.firstColumn + 1) +
                                   static_cast<std::size_t>(tile.column - r.firstColumn);
-            const std::int32_t* next = m.binned.data() + m.tileStart[k];
-            const std::int32_t* end = m.binned.data() + m.tileStart[k + 1];
+            const TileEntry* next = m.binned.data() + m.tileStart[k];
+            const TileEntry* end = m.binned.data() + m.tileStart[k + 1];
             for (; next != end; ++next) {
                 // The next triangle is fetched while one is drawn: it may
                 // have been set up on another core.
                 if (next + 1 != end) {
-                    const char* t = reinterpret_cast<const char*>(&m.triangles[static_cast<std::size_t>(next[1])]);
+                    const char* t =
+                        reinterpret_cast<const char*>(&m.triangles[static_cast<std::size_t>(next[1].triangle)]);
                     for (std::size_t line = 0; line < sizeof(PreparedTriangle); line += 64)
                         __builtin_prefetch(t + line);
                 }
-                const auto n = static_cast<std::size_t>(*next);
-                const BandStart& start =
-                    m.starts[static_cast<std::size_t>(m.startOf[n] + (tile.row - m.firstBand[n]))];
-                drawn += drawFromBand(m.triangles[n], start, rows, target, f.drawRows, batch);
+                const BandStart* start = next->start < 0 ? nullptr : &m.starts[static_cast<std::size_t>(next->start)];
+                drawn += drawFromBand(m.triangles[static_cast<std::size_t>(next->triangle)], start, rows, target,
+                                      f.drawRows, batch);
             }
         }
     return drawn;
@@ -318,16 +348,17 @@ void finishTile(FrameStorage& f, std::int32_t task, int thread)
         work.pixelsDrawn += drawTile(f, tile, target, work.batch);
         return;
     }
-    const RowTarget target{work.colour.data(), work.depth.data(), f.tileWidth, tile.x0, tile.y0,
+    const RowTarget target{work.colour->cells, work.depth->cells, f.tileWidth, tile.x0, tile.y0,
                            tile.x0, tile.x1, {}};
     work.pixelsDrawn += drawTile(f, tile, target, work.batch);
+    // Row by row, each row zeroed just after the conversion has read it.
     const std::int32_t columns = tile.x1 - tile.x0;
-    if (f.output)
-        convertBlock(*f.output, tile.x0, tile.y0, columns, tile.y1 - tile.y0, work.colour.data(), f.tileWidth);
     for (std::int32_t y = 0; y < tile.y1 - tile.y0; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(f.tileWidth);
-        std::fill_n(work.colour.data() + row, columns, 0u);
-        std::fill_n(work.depth.data() + row, columns, 0u);
+        if (f.output)
+            convertBlock(*f.output, tile.x0, tile.y0 + y, columns, 1, work.colour->cells + row, f.tileWidth);
+        std::fill_n(work.colour->cells + row, columns, 0u);
+        std::fill_n(work.depth->cells + row, columns, 0u);
     }
 }
 
@@ -351,20 +382,23 @@ std::int64_t divideUp(std::int64_t n, std::int64_t d)
     return (n + d - 1) / d;
 }
 
-// The tiles of a buffer for a team of `threads`: kTileWidth x kTileHeight,
-// halved (the longer side first) down to kSmallestTile while the team would
-// have fewer than kTilesPerThread each, and doubled while the buffer would
-// hold more than `most` tiles. Not wider or higher than the buffer.
+// The tiles of a buffer for a team of `threads` (see kTileCells).
 void planTiles(FrameStorage& f, std::int64_t threads, std::int64_t most)
 {
     const std::int64_t width = std::max(f.colour->width, 1), height = std::max(f.colour->height, 1);
-    std::int64_t tw = kTileWidth, th = kTileHeight;
+    std::int64_t tw = width, th = height;
+    if (threads > 1 || width * height > kLoneTileCells) {
+        if (width > kWidestTile)
+            tw = divideUp(width, divideUp(width, kNarrowestColumn));
+        th = std::max<std::int64_t>(kSmallestTile, kTileCells / tw);
+    }
     auto tiles = [&] { return divideUp(width, tw) * divideUp(height, th); };
-    while (tiles() < threads * kTilesPerThread && (tw > kSmallestTile || th > kSmallestTile)) {
-        if (tw >= th && tw > kSmallestTile)
-            tw /= 2;
+    const std::int64_t wanted = threads > 1 ? threads * kTilesPerThread : 1;
+    while (tiles() < wanted && (tw > kSmallestTile || th > kSmallestTile)) {
+        if ((tw > 2 * th || th <= kSmallestTile) && tw > kSmallestTile)
+            tw = divideUp(tw, 2);
         else
-            th /= 2;
+            th = divideUp(th, 2);
     }
     while (tiles() > most) {
         if (th <= tw)
@@ -409,12 +443,11 @@ void drawFrameJob(Renderer& r, Scene& scene, const SceneObject& camera, PixelBuf
     listObjects(f, scene);
     if (f.threads.size() < static_cast<std::size_t>(threads))
         f.threads.resize(static_cast<std::size_t>(threads));
-    const auto tileCells = static_cast<std::size_t>(f.tileWidth) * static_cast<std::size_t>(f.tileHeight);
     for (ThreadWork& work : f.threads) {
         work.pixelsDrawn = 0;
-        if (ownTiles && work.colour.size() < tileCells) {
-            work.colour.assign(tileCells, 0);
-            work.depth.assign(tileCells, 0);
+        if (ownTiles && (!work.colour || work.colour->width != f.tileWidth || work.colour->height < f.tileHeight)) {
+            work.depth = createPixelBuffer(f.tileWidth, f.tileHeight, nullptr);
+            work.colour = createPixelBuffer(f.tileWidth, f.tileHeight, work.depth.get());
         }
     }
 

@@ -102,6 +102,7 @@ std::int64_t drawRowsLanes(const RowBatch& rows, const RowTarget& target)
     // every row.
     const RowTarget t = target;
     const int count = rows.count;
+    const std::ptrdiff_t origin = cellOrigin(t);
     BatchSpans spans;
     setUpSpans<L>(rows, t.x0, t.x1, spans);
     std::int64_t drawn = 0;
@@ -109,8 +110,9 @@ std::int64_t drawRowsLanes(const RowBatch& rows, const RowTarget& target)
         const std::int32_t xs = spans.xs[i], xe = spans.xe[i];
         if (xs > xe)
             continue;
-        std::uint32_t* const colour = cellsAt(t.colour, t, rows.y[i], xs);
-        std::uint32_t* const depth = cellsAt(t.depth, t, rows.y[i], xs);
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(rows.y[i]) * t.pitch + xs - origin;
+        std::uint32_t* const colour = t.colour + at;
+        std::uint32_t* const depth = t.depth + at;
         if (xe - xs < L::kShortSpan) {
             const WalkedRow& r = rows.row[i];
             const Span span{xs,           xe,           spans.xl[i], spans.gInvZ[i], r.invZ, spans.gU[i],

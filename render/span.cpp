@@ -84,12 +84,13 @@ bool setUpSpan(const WalkedRow& row, std::int32_t x0, std::int32_t x1, Span& spa
 std::int64_t drawRowsScalar(const RowBatch& rows, const RowTarget& target)
 {
     std::int64_t drawn = 0;
+    const std::ptrdiff_t origin = cellOrigin(target);
     for (int i = 0; i < rows.count; ++i) {
         Span span;
         if (!setUpSpan(rows.row[i], target.x0, target.x1, span))
             continue;
-        drawn += drawSpanScalar(span, target.level, cellsAt(target.colour, target, rows.y[i], span.xs),
-                                cellsAt(target.depth, target, rows.y[i], span.xs));
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(rows.y[i]) * target.pitch + span.xs - origin;
+        drawn += drawSpanScalar(span, target.level, target.colour + at, target.depth + at);
     }
     return drawn;
 }

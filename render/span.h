@@ -97,10 +97,11 @@ struct RowTarget {
     SpanLevel level;
 };
 
-// The cells of row y from column xs on.
-inline std::uint32_t* cellsAt(std::uint32_t* cells, const RowTarget& t, std::int32_t y, std::int32_t xs)
+// Where the cell of column x and row y lies in the target's cells: at
+// y * pitch + x - cellOrigin(t).
+inline std::ptrdiff_t cellOrigin(const RowTarget& t)
 {
-    return cells + static_cast<std::ptrdiff_t>(y - t.originY) * t.pitch + (xs - t.originX);
+    return static_cast<std::ptrdiff_t>(t.originY) * t.pitch + t.originX;
 }
 
 // The first and last column of a row whose edges lie at xl and xr: the

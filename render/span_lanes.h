@@ -71,10 +71,10 @@ template <class L>
     typename L::Doubles column = L::broadcast(xs) + L::offsets();
     std::int64_t drawn = 0;
     std::int32_t x = xs;
-    for (; x <= xe - (n - 1); x += n, column = column + stride)
-        drawn += drawStep<L>(span, column, n, colourRow + (x - xs), depthRow + (x - xs));
+    for (; x <= xe - (n - 1); x += n, column = column + stride, colourRow += n, depthRow += n)
+        drawn += drawStep<L>(span, column, n, colourRow, depthRow);
     if (x <= xe)
-        drawn += drawStep<L>(span, column, xe - x + 1, colourRow + (x - xs), depthRow + (x - xs));
+        drawn += drawStep<L>(span, column, xe - x + 1, colourRow, depthRow);
     return drawn;
 }
 
