@@ -43,10 +43,12 @@ namespace {
 // triangle is set up from its face alone whichever thread does it: the
 // frame is the same, bit for bit, for any number of threads and any tiles.
 
-// Objects in a task of phase 1: enough that a task is worth taking, few
-// enough that every thread of a large team gets some.
-constexpr std::int32_t kMostRunObjects = 64;
-constexpr std::int32_t kRunsPerThread = 2;
+// Objects in a task of phase 1: few enough that every thread of a large
+// team gets some, enough that a task is worth taking, and that the tiles,
+// which look at every run, have few runs to look at.
+constexpr std::int64_t kMostRunObjects = 64;
+constexpr std::int64_t kFewestRunObjects = 8;
+constexpr std::int64_t kRunsPerThread = 2;
 
 // The tiles of phase 2. A tile's colour and depth cells, kTileCells of
 // each, stay in a core's cache while it is drawn, converted and cleared:
@@ -54,18 +56,25 @@ constexpr std::int32_t kRunsPerThread = 2;
 // triangle's row that crosses into the next tile has its span set up again
 // there, and a wider buffer is cut into columns of equal width. A team
 // needs several tiles for each thread, so that the threads that finish
-// first can take the last ones over: tiles shrink, keeping to about twice
-// as wide as high, down to kSmallestTile a side, until there are
-// kTilesPerThread for each thread, and grow in huge buffers, so that a job
+// first can take the last ones over: tiles shrink, down to kSmallestTile a
+// side, until there are kTilesPerThread for each thread, and grow in huge buffers, so that a job
 // never holds more tasks than a team hands out. One thread draws a frame of
 // up to kLoneTileCells as one tile, which costs the least there: tiles
-// cost a little for each triangle they cut.
+// cost a little for each triangle they cut. Tiles shrink in height first,
+// down to kLowTile rows, and only then in width: a tile's edge cuts a row
+// of a triangle's span in two, to be set up twice, while a band's edge
+// costs a triangle only the walk it has already made.
 constexpr std::int64_t kTileCells = 32 * 1024;
 constexpr std::int64_t kWidestTile = 1024;
 constexpr std::int64_t kNarrowestColumn = 512;
+constexpr std::int64_t kLowTile = 16;
 constexpr std::int64_t kSmallestTile = 8;
 constexpr std::int64_t kTilesPerThread = 4;
 constexpr std::int64_t kLoneTileCells = 512 * 1024;
+
+// Rows of a tile converted, then zeroed, at a time: few enough to stay in
+// the cache between the two, even in a tile as wide as a large buffer.
+constexpr std::int32_t kRowsClearedAtOnce = 8;
 
 // The tiles an object's triangles reach, a rectangle of them (none if
 // lastColumn < firstColumn). Kept apart from the triangles: every tile's
@@ -351,14 +360,18 @@ void finishTile(FrameStorage& f, std::int32_t task, int thread)
     const RowTarget target{work.colour->cells, work.depth->cells, f.tileWidth, tile.x0, tile.y0,
                            tile.x0, tile.x1, {}};
     work.pixelsDrawn += drawTile(f, tile, target, work.batch);
-    // Row by row, each row zeroed just after the conversion has read it.
-    const std::int32_t columns = tile.x1 - tile.x0;
-    for (std::int32_t y = 0; y < tile.y1 - tile.y0; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(f.tileWidth);
+    // A few rows at a time, converted and then zeroed while the conversion
+    // has left them in the cache: whole rows of the tile's cells, one
+    // stretch of memory.
+    const std::int32_t columns = tile.x1 - tile.x0, rows = tile.y1 - tile.y0;
+    for (std::int32_t y = 0; y < rows; y += kRowsClearedAtOnce) {
+        const std::int32_t n = std::min(kRowsClearedAtOnce, rows - y);
+        const std::size_t first = static_cast<std::size_t>(y) * static_cast<std::size_t>(f.tileWidth);
         if (f.output)
-            convertBlock(*f.output, tile.x0, tile.y0 + y, columns, 1, work.colour->cells + row, f.tileWidth);
-        std::fill_n(work.colour->cells + row, columns, 0u);
-        std::fill_n(work.depth->cells + row, columns, 0u);
+            convertBlock(*f.output, tile.x0, tile.y0 + y, columns, n, work.colour->cells + first, f.tileWidth);
+        const std::size_t cells = static_cast<std::size_t>(n) * static_cast<std::size_t>(f.tileWidth);
+        std::fill_n(work.colour->cells + first, cells, 0u);
+        std::fill_n(work.depth->cells + first, cells, 0u);
     }
 }
 
@@ -394,11 +407,17 @@ void planTiles(FrameStorage& f, std::int64_t threads, std::int64_t most)
     }
     auto tiles = [&] { return divideUp(width, tw) * divideUp(height, th); };
     const std::int64_t wanted = threads > 1 ? threads * kTilesPerThread : 1;
-    while (tiles() < wanted && (tw > kSmallestTile || th > kSmallestTile)) {
-        if ((tw > 2 * th || th <= kSmallestTile) && tw > kSmallestTile)
+    while (tiles() < wanted) {
+        if (th > kLowTile)
+            th = divideUp(th, 2);
+        else if (tw > kLowTile)
+            tw = divideUp(tw, 2);
+        else if (th > kSmallestTile)
+            th = divideUp(th, 2);
+        else if (tw > kSmallestTile)
             tw = divideUp(tw, 2);
         else
-            th = divideUp(th, 2);
+            break;
     }
     while (tiles() > most) {
         if (th <= tw)
@@ -434,7 +453,7 @@ void drawFrameJob(Renderer& r, Scene& scene, const SceneObject& camera, PixelBuf
     constexpr std::int64_t kMostOfEach = kMaxTeamTasks / 2;
     const std::int64_t threads = team ? teamSize(*team) : 1;
     f.runObjects = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(scene.objectCount / (threads * kRunsPerThread), 1, kMostRunObjects));
+        std::clamp(scene.objectCount / (threads * kRunsPerThread), kFewestRunObjects, kMostRunObjects));
     planTiles(f, threads, kMostOfEach);
 
     // The list of objects, while the workers wake up.
