@@ -225,8 +225,6 @@ struct TeamState {
     // take: a thread that finds none left to take from takes no look at
     // the others' shares.
     alignas(64) std::atomic<std::int32_t> sharesToTake[2] = {0, 0};
-    std::atomic<int> threadsInJob{0}; // threads that have run a task of the current job
-    int threadsInLastJob = 1;
 
     // How long a worker spins between jobs (kSpinTime, or through the
     // recent gaps), set by the caller as it hands out each job from the
@@ -348,19 +346,12 @@ void runTask(TeamState& s, const Taken& taken, int phase, int thread)
 // phase's, then, once they have all finished, the second's.
 void takeTasks(TeamState& s, std::uint32_t job, int thread)
 {
-    bool joined = false;
-    auto run = [&](const Taken& t, int phase) {
-        if (!joined)
-            s.threadsInJob.fetch_add(1, std::memory_order_relaxed);
-        joined = true;
-        runTask(s, t, phase, thread);
-    };
     for (Taken t; (t = takeTask(s, job, 0, thread)).task >= 0;)
-        run(t, 0);
+        runTask(s, t, 0, thread);
     if (!waitForBarrier(s, job))
         return;
     for (Taken t; (t = takeTask(s, job, 1, thread)).task >= 0;)
-        run(t, 1);
+        runTask(s, t, 1, thread);
 }
 
 void work(TeamState& s, int thread, std::fenv_t environment)
@@ -456,7 +447,6 @@ ThreadTeam::ThreadTeam(int size) : state(std::make_unique<TeamState>())
     // A thread the system refused keeps its shares, fixed before any worker
     // ran: the others take its tasks as they take those of a slow thread.
     s.size = static_cast<int>(s.workers.size()) + 1;
-    s.threadsInLastJob = std::min(s.dealt, s.size);
     s.clocks.resize(static_cast<std::size_t>(s.size));
     s.times.busySeconds.resize(static_cast<std::size_t>(s.size));
 }
@@ -474,12 +464,6 @@ ThreadTeam::~ThreadTeam()
 int teamSize(const ThreadTeam& team)
 {
     return team.state->size;
-}
-
-void runJobHere(const TeamJob& job)
-{
-    for (std::int32_t task = 0; task < job.tasks; ++task)
-        job.run(job.context, task, 0);
 }
 
 void runJob(ThreadTeam& team, const TeamJob& job)
@@ -520,7 +504,6 @@ void runJob(ThreadTeam& team, const TeamJob& job)
         s.sharesToTake[phase].store(progress.left[phase], std::memory_order_relaxed);
     }
     s.progress.store(progressWord(progress), std::memory_order_release);
-    s.threadsInJob.store(0, std::memory_order_relaxed);
     s.jobsStarted.store(number, std::memory_order_release);
     signalWorkers(s);
 
@@ -530,15 +513,8 @@ void runJob(ThreadTeam& team, const TeamJob& job)
         const Progress p = progressOf(s.progress.load(std::memory_order_acquire));
         return p.left[0] == 0 && p.left[1] == 0;
     });
-    // Every thread that ran a task counted itself before finishing it.
-    s.threadsInLastJob = std::max(1, s.threadsInJob.load(std::memory_order_relaxed));
     stopTiming(s, job);
     s.lastJobEnd = Clock::now();
-}
-
-int lastJobThreads(const ThreadTeam& team)
-{
-    return team.state->threadsInLastJob;
 }
 
 void wakeTeam(ThreadTeam& team)

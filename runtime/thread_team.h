@@ -74,19 +74,13 @@ void runJob(ThreadTeam& team, std::int32_t tasks, std::int32_t barrier, Task& ta
                          tasks, barrier});
 }
 
-// The threads that ran a task of the last job (the team's size before the
-// first): fewer than the team when some had no CPU to run on, on a busy
-// machine. A caller may plan the next job for that many.
-int lastJobThreads(const ThreadTeam& team);
-
 // Wakes the workers ahead of a job that the caller is about to hand out:
 // they spin for it for a few microseconds, so serial work done meanwhile
 // hides the time they take to wake up.
 void wakeTeam(ThreadTeam& team);
 
-// Runs every task of the job on the calling thread alone, in order, as
-// thread 0: what a team of one does.
-void runJobHere(const TeamJob& job);
+// Runs tasks 0 .. tasks - 1 of a callable on the calling thread alone, in
+// order, as thread 0: what a team of one does.
 template <class Task>
 void runJobHere(std::int32_t tasks, Task& task)
 {

@@ -78,7 +78,8 @@ TEST(ThreadTeam, ATeamOfOneRunsTheTasksInOrderOnTheCallingThread)
             s.elsewhere = s.elsewhere || thread != 0 || std::this_thread::get_id() != s.caller;
         };
         runJob(team, {note, &seen, 5, 2});
-        runJobHere({note, &seen, 3, 3});
+        auto task = [&](std::int32_t n, int thread) { note(&seen, n, thread); };
+        runJobHere(3, task);
         EXPECT_EQ(seen.order, (std::vector<std::int32_t>{0, 1, 2, 3, 4, 0, 1, 2}));
         EXPECT_FALSE(seen.elsewhere);
     }
