@@ -315,36 +315,47 @@ DisplayPoll poll()
 }
 
 // Sleeps on the window system's connection until it has something to read
-// or the time is up. The last poll has handled everything SDL had read,
-// and what it wrote goes out first, so that nothing the server still owes
-// is waited for in vain. When nothing came, the next poll has nothing to
-// handle either and skips SDL's event pump: out of sight, a wake-up costs
-// the update step and little else. Whatever came (an event, a Wayland frame
-// callback, a broken connection) is handled by the next poll.
+// or the time is up. When nothing came, the next poll has nothing to handle
+// and skips SDL's event pump: out of sight, a wake-up costs the update step
+// and little else. Whatever came (an event, a Wayland frame callback, a
+// broken connection) is handled by the next poll.
+//
+// Events may already have been read off the socket without being handled:
+// the client libraries read what is there whenever they write or wait for
+// a reply, even inside SDL's own pump. A wait on the socket would not see
+// them, and a minimised window could miss its restore until something else
+// came. So what was written goes out first, and events already read count
+// as news: no sleep, and the next poll pumps.
 void rest(std::int32_t milliseconds)
 {
     if (connectionGone())
         return;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    int fd = -1;
-    if (SDL_GetWindowWMInfo(display.window.get(), &info)) {
-        if (info.subsystem == SDL_SYSWM_X11) {
-            XFlush(info.info.x11.display);
-            fd = ConnectionNumber(info.info.x11.display);
-        } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
-            wl_display_flush(info.info.wl.display);
-            fd = wl_display_get_fd(info.info.wl.display);
-        }
-    }
-    if (fd < 0) {
+    const bool known = SDL_GetWindowWMInfo(display.window.get(), &info);
+    if (known && info.subsystem == SDL_SYSWM_X11) {
+        Display* x = info.info.x11.display;
+        // Flushes, then moves whatever was read into the event queue.
+        if (XPending(x) > 0)
+            return;
+        pollfd connection{ConnectionNumber(x), POLLIN, 0};
+        display.restedQuietly = ::poll(&connection, 1, milliseconds) == 0;
+    } else if (known && info.subsystem == SDL_SYSWM_WAYLAND) {
+        wl_display* wayland = info.info.wl.display;
+        // Fails while the queue holds events read but not yet dispatched.
+        if (wl_display_prepare_read(wayland) != 0)
+            return;
+        wl_display_flush(wayland);
+        pollfd connection{wl_display_get_fd(wayland), POLLIN, 0};
+        display.restedQuietly = ::poll(&connection, 1, milliseconds) == 0;
+        // What came stays on the socket for SDL's pump to read.
+        wl_display_cancel_read(wayland);
+    } else {
+        // No connection of its own (the dummy driver): SDL's wait.
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, milliseconds))
             displayWindowProc(event);
-        return;
     }
-    pollfd connection{fd, POLLIN, 0};
-    display.restedQuietly = ::poll(&connection, 1, milliseconds) == 0;
 }
 
 std::int32_t lock(LockedBackBuffer& locked)

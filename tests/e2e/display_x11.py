@@ -3,15 +3,16 @@
 pipe, a window-close request, no display at all, a 16-bit and a wide screen;
 under a window manager (openbox) Esc and Alt+F4; under openbox and icewm,
 out of sight (another window focused, the window minimised) and back; the
-server or the window manager ending the connection; and the first frame
-exactly as the converter makes it on 16- and 15-bit screens.
+server or the window manager ending the connection; the first frame
+exactly as the converter makes it on 16- and 15-bit screens; and a rest that
+ends at an event already read off the connection.
 
 Usage: display_x11.py PATH-TO-TESSIK CASE [--close-helper PATH] [--expect-scene]
-                      [--first-frame-helper PATH --bench PATH]
+                      [--first-frame-helper PATH --bench PATH] [--rest-helper PATH]
 
 CASE is one of: screen (640 x 480, 24 bits), depth16 (640 x 480, 16 bits),
 wide (1280 x 720), pipe, close, no-display, window-manager, lost-server,
-out-of-sight-openbox, out-of-sight-icewm, exact16, exact15. Each case starts its own Xvfb on
+out-of-sight-openbox, out-of-sight-icewm, exact16, exact15, queued-events. Each case starts its own Xvfb on
 a display number of its own (-displayfd), so cases run side by side. With
 --expect-scene the screenshot must show the scene; without it, only that the
 window covers the screen. Exits 77 (skipped) when Xvfb, or the case's window
@@ -318,6 +319,17 @@ def case_exact(helper, bench, depth):
         check(wrong == 0, f"{wrong} channel values on the screen differ from the converted first frame")
 
 
+def case_queued_events(helper):
+    """An event read off the connection but not yet handled (the client
+    libraries read whatever is there when they write or wait for a reply)
+    ends a rest at once: a minimised window must not miss its restore."""
+    with Xvfb(24) as server:
+        result = run([helper], server.env(), timeout=20)
+        print(result.stdout.decode(errors="replace").strip())
+        check(result.returncode == 0,
+              f"the rest did not end at the queued event: {result.stderr.decode(errors='replace')}")
+
+
 def case_no_display(tessik):
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
@@ -336,6 +348,7 @@ def main():
         return os.path.abspath(args[args.index(name) + 1]) if name in args else None
     helper = option("--close-helper")
     first_frame_helper, bench = option("--first-frame-helper"), option("--bench")
+    rest_helper = option("--rest-helper")
     tessik, case = os.path.abspath(args[0]), args[1]
 
     if case == "no-display":
@@ -365,6 +378,8 @@ def main():
             case_out_of_sight(tessik, case.rsplit("-", 1)[1])
         elif case in ("exact16", "exact15"):
             case_exact(first_frame_helper, bench, int(case[-2:]))
+        elif case == "queued-events":
+            case_queued_events(rest_helper)
         else:
             print(f"unknown case {case}")
             return 2
