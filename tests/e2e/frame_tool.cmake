@@ -45,7 +45,7 @@ endif()
 run(0 --frames 2 --steps-per-frame 3 --json)
 foreach(key frames steps_per_frame width height threads frame_ms_median objects_ms_median bands_ms_median
            busy_ms_median fps)
-  if(NOT out MATCHES "\"${key}\": \\[?[0-9.]+")
+  if(NOT out MATCHES "\"${key}\": \\[?[ \n]*[0-9.]+")
     message(FATAL_ERROR "--json lacks ${key}:\n${out}")
   endif()
 endforeach()
