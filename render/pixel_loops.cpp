@@ -18,7 +18,7 @@ bool runs()
     return runsInstructionSet(set);
 }
 
-constexpr char kSse2[] = "sse2", kAvx2[] = "avx2", kAvx512[] = "avx512", kNeon[] = "neon",
+[[maybe_unused]] constexpr char kSse2[] = "sse2", kAvx2[] = "avx2", kAvx512[] = "avx512", kNeon[] = "neon",
                kSimd128[] = "simd128";
 
 // Slowest first: the scalar reference, then the sets the build has

@@ -10,7 +10,7 @@
 #   scripts/install-deps.sh deb    what building the Debian package needs
 set -eu
 
-run_packages="cmake make g++ pkg-config libsdl2-dev libpng-dev"
+run_packages="cmake make g++ pkg-config libsdl2-dev libpng-dev libcli11-dev nlohmann-json3-dev"
 # dpkg-shlibdeps finds the libraries the programs need; CPack asks file which
 # files are programs.
 deb_packages="$run_packages dpkg-dev file"

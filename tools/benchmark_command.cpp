@@ -102,7 +102,7 @@ void showProgress(const std::string& name, const Measurement& m, double elapsed,
     if (m.fps.empty()) {
         std::fprintf(stderr, "\r\033[Ktessik-bench: %s, %s: warming up", name.c_str(), m.label);
     } else {
-        std::fprintf(stderr, "\r\033[Ktessik-bench: %s, %s: run %zu, %.1f frames/s, spread %.1f %%, %.0f of %.0f s",
+        std::fprintf(stderr, "\r\033[Ktessik-bench: %s, %s: run %zu, %.1f frames/s, spread %.1f %%, %.0f s of %g",
                      name.c_str(), m.label, m.fps.size(), m.spread.mean, m.spread.cvPercent(), elapsed, seconds);
     }
     std::fflush(stderr);
