@@ -34,8 +34,12 @@ if(NOT validation STREQUAL "valid")
   message(FATAL_ERROR "the result file says ${validation}")
 endif()
 
+# Only a busy machine (other tests running beside this one) may draw a
+# warning when a result meets itself.
 run(0 ${TOOL} --compare ${WORK}/result.json ${WORK}/result.json)
-if(NOT out MATCHES "ratio 1.00" OR out MATCHES "ratio 0\\.|ratio 1\\.0[1-9]|warning")
+string(REGEX MATCHALL "warning: [^\n]*" warnings "${out}")
+list(FILTER warnings EXCLUDE REGEX "busy machine")
+if(NOT out MATCHES "ratio 1.00" OR out MATCHES "ratio 0\\.|ratio 1\\.0[1-9]" OR warnings)
   message(FATAL_ERROR "--compare of a result with itself printed:\n${out}")
 endif()
 
