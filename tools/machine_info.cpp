@@ -404,7 +404,8 @@ nlohmann::json busyJson(const BusyReport& report)
     return {
         {"load_average", report.loadAverage >= 0 ? nlohmann::json(report.loadAverage) : nlohmann::json()},
         {"others_cpu_percent",
-         report.othersCpuPercent >= 0 ? nlohmann::json(report.othersCpuPercent) : nlohmann::json()},
+         report.othersCpuPercent >= 0 ? nlohmann::json(std::nearbyint(report.othersCpuPercent * 100) / 100)
+                                      : nlohmann::json()},
         {"warning", report.warning},
     };
 }
