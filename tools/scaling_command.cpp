@@ -115,7 +115,16 @@ void printJson(const std::vector<WorkloadRows>& workloads)
                                     {"all_threads", w.fastestAll().times.threads},
                                     {"ratio", rounded(w.ratio(), 3)}});
     }
-    std::printf("%s\n", out.dump(1).c_str());
+    // The largest workload's object at the top too, as the report was
+    // before it covered several: what it held keeps its place.
+    Json top = {{"frames", out["workloads"].back()["frames"]},
+                {"width", out["workloads"].back()["width"]},
+                {"height", out["workloads"].back()["height"]},
+                {"cpus", out["cpus"]}};
+    for (const char* key : {"runs", "isa", "fps_one_thread", "fps_all_threads", "all_threads", "ratio"})
+        top[key] = out["workloads"].back()[key];
+    top["workloads"] = out["workloads"];
+    std::printf("%s\n", top.dump(1).c_str());
 }
 
 void printTables(const std::vector<WorkloadRows>& workloads)
