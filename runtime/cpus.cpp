@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -65,13 +66,12 @@ std::int64_t numberIn(std::string_view text)
     return error == std::errc{} && end != text.data() ? value : -1;
 }
 
-// CPUs for `quota` microseconds of every `period`, rounded up; 0 for none.
-int cpusFor(std::int64_t quota, std::int64_t period)
+// CPUs' worth of `quota` microseconds of every `period`; 0 for none.
+double cpusFor(std::int64_t quota, std::int64_t period)
 {
     if (quota <= 0 || period <= 0)
         return 0;
-    const std::int64_t cpus = (quota + period - 1) / period;
-    return static_cast<int>(std::min<std::int64_t>(cpus, 1 << 20));
+    return std::min(static_cast<double>(quota) / static_cast<double>(period), double{1 << 20});
 }
 
 // A control group file system mounted in the process's view: where, and
@@ -116,12 +116,12 @@ std::string groupFolder(const GroupMount& mount, std::string_view path)
 
 // The smallest quota, in CPUs, of the folder and of every folder above it
 // up to the mount point; 0 for none.
-int smallestQuota(const GroupMount& mount, std::string folder, bool version2,
-                  const std::function<std::string(const std::string&)>& readFile)
+double smallestQuota(const GroupMount& mount, std::string folder, bool version2,
+                     const std::function<std::string(const std::string&)>& readFile)
 {
-    int smallest = 0;
+    double smallest = 0;
     for (;;) {
-        int cpus = 0;
+        double cpus = 0;
         if (version2) {
             const std::string text = readFile(folder + "/cpu.max");
             std::vector<std::string_view> w = wordsOf(std::string_view(text).substr(0, text.find('\n')));
@@ -169,12 +169,12 @@ int affinityCount()
 
 } // namespace
 
-int cpuQuota(std::string_view cgroups, std::string_view mounts,
-             const std::function<std::string(const std::string& path)>& readFile)
+double exactCpuQuota(std::string_view cgroups, std::string_view mounts,
+                     const std::function<std::string(const std::string& path)>& readFile)
 {
     // Lines of /proc/self/cgroup: "ID:CONTROLLERS:PATH"; version 2 has ID 0
     // and no controllers.
-    int smallest = 0;
+    double smallest = 0;
     for (std::string_view line : linesOf(cgroups)) {
         std::size_t first = line.find(':'), second = line.find(':', first + 1);
         if (first == std::string_view::npos || second == std::string_view::npos)
@@ -190,11 +190,17 @@ int cpuQuota(std::string_view cgroups, std::string_view mounts,
         std::string folder = groupFolder(mount, path);
         if (folder.empty())
             continue;
-        int cpus = smallestQuota(mount, folder, version2, readFile);
+        double cpus = smallestQuota(mount, folder, version2, readFile);
         if (cpus > 0 && (smallest == 0 || cpus < smallest))
             smallest = cpus;
     }
     return smallest;
+}
+
+int cpuQuota(std::string_view cgroups, std::string_view mounts,
+             const std::function<std::string(const std::string& path)>& readFile)
+{
+    return static_cast<int>(std::lrint(std::ceil(exactCpuQuota(cgroups, mounts, readFile))));
 }
 
 int usableCpuCount()

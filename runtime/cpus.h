@@ -20,3 +20,8 @@ int usableCpuCount();
 // cpu.cfs_period_us.
 int cpuQuota(std::string_view cgroups, std::string_view mounts,
              const std::function<std::string(const std::string& path)>& readFile);
+
+// The same quota as CPUs' worth, unrounded (1.5 for 150000 microseconds of
+// every 100000), or 0 when there is none: what a report of the machine shows.
+double exactCpuQuota(std::string_view cgroups, std::string_view mounts,
+                     const std::function<std::string(const std::string& path)>& readFile);

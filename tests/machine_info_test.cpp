@@ -80,6 +80,9 @@ TEST(MachineInfo, TheSmallestQuotaOnTheWayToTheRootCounts)
     for (const Case& c : cases) {
         Tree tree;
         tree.write("proc/self/cgroup", c.cgroup);
+        tree.write("proc/self/mountinfo",
+                   "30 1 0:26 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
+                   "31 1 0:27 / /sys/fs/cgroup/cpu,cpuacct rw - cgroup cgroup rw,cpu,cpuacct\n");
         for (const auto& [path, text] : c.files)
             tree.write("sys/fs/cgroup/" + path, text);
         EXPECT_EQ(describeMachine(tree.root.string(), 1).cgroupCpuQuota, c.quota) << c.name;

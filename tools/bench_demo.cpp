@@ -7,6 +7,7 @@
 #include "scene/demo_scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -66,6 +67,12 @@ Summary summarise(std::vector<double> ms)
     std::size_t n = ms.size();
     double median = n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
     return {median, ms.front(), ms.back()};
+}
+
+double rounded(double value, int digits)
+{
+    const double scale = std::pow(10.0, digits);
+    return std::nearbyint(value * scale) / scale;
 }
 
 double millisecondsSince(std::chrono::steady_clock::time_point start)

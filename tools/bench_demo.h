@@ -65,6 +65,9 @@ struct Summary {
 };
 Summary summarise(std::vector<double> ms);
 
+// To `digits` decimals, so that JSON shows no binary noise (0.1 + 0.2).
+double rounded(double value, int digits);
+
 double millisecondsSince(std::chrono::steady_clock::time_point start);
 
 // What timing a run of frames found, in milliseconds a frame: the whole

@@ -164,13 +164,6 @@ Measurement measure(const Workload& workload, const char* label, int threads, co
     return m;
 }
 
-// To `digits` decimals, so that the JSON shows no binary noise.
-double rounded(double value, int digits)
-{
-    const double scale = std::pow(10.0, digits);
-    return std::nearbyint(value * scale) / scale;
-}
-
 std::string hashText(std::uint64_t hash)
 {
     char text[17];

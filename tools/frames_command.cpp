@@ -3,19 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
 #include <cstdio>
 #include <utility>
-
-namespace {
-
-// Milliseconds to the tenth of a microsecond, as the tables print them.
-double rounded(double ms)
-{
-    return std::nearbyint(ms * 1e4) / 1e4;
-}
-
-} // namespace
 
 int framesCommand(std::int64_t count, std::int64_t stepsPerFrame, bool json, const Options& options)
 {
@@ -26,14 +15,14 @@ int framesCommand(std::int64_t count, std::int64_t stepsPerFrame, bool json, con
                                       {"width", options.width},  {"height", options.height},
                                       {"isa", options.path->name}, {"threads", t.threads}};
         for (const auto& [name, s] : parts) {
-            out[std::string(name) + "_ms_median"] = rounded(s.median);
-            out[std::string(name) + "_ms_min"] = rounded(s.min);
-            out[std::string(name) + "_ms_max"] = rounded(s.max);
+            out[std::string(name) + "_ms_median"] = rounded(s.median, 4);
+            out[std::string(name) + "_ms_min"] = rounded(s.min, 4);
+            out[std::string(name) + "_ms_max"] = rounded(s.max, 4);
         }
         out["busy_ms_median"] = nlohmann::ordered_json::array();
         for (const Summary& busy : t.busy)
-            out["busy_ms_median"].push_back(rounded(busy.median));
-        out["fps"] = std::nearbyint(framesPerSecond(t) * 10) / 10;
+            out["busy_ms_median"].push_back(rounded(busy.median, 4));
+        out["fps"] = rounded(framesPerSecond(t), 1);
         std::printf("%s\n", out.dump(1).c_str());
         return 0;
     }

@@ -1,6 +1,8 @@
 // The machine a benchmark ran on, and whether other programs kept it busy.
 #include "tools/machine_info.h"
 
+#include "runtime/cpus.h"
+
 #include <sys/utsname.h>
 #include <time.h>
 #include <unistd.h>
@@ -188,68 +190,13 @@ int numaNodesOf(const std::string& root)
     return nodes;
 }
 
-// CPUs' worth a group's limit file allows, or nothing for none.
-std::optional<double> limitOf(long long quota, long long period)
-{
-    if (quota <= 0 || period <= 0)
-        return std::nullopt;
-    return static_cast<double>(quota) / static_cast<double>(period);
-}
-
-// The smallest limit of group `path` and the groups above it, whose folders
-// lie under `base`. Walking up also finds the limit of a container that
-// sees its own group as the root while /proc/self/cgroup names the host's
-// path for it.
-std::optional<double> smallestLimit(const fs::path& base, std::string path, bool version2)
-{
-    std::optional<double> smallest;
-    for (;;) {
-        const fs::path folder = base / fs::path(path).relative_path();
-        std::optional<double> limit;
-        if (version2) {
-            std::istringstream words(readText(folder / "cpu.max"));
-            std::string quota, period;
-            if (words >> quota >> period && quota != "max")
-                limit = limitOf(numberIn(quota), numberIn(period));
-        } else {
-            limit = limitOf(numberIn(readText(folder / "cpu.cfs_quota_us")),
-                            numberIn(readText(folder / "cpu.cfs_period_us")));
-        }
-        if (limit && (!smallest || *limit < *smallest))
-            smallest = limit;
-        while (!path.empty() && path.back() == '/')
-            path.pop_back();
-        if (path.empty())
-            return smallest;
-        path.erase(path.rfind('/') == std::string::npos ? 0 : path.rfind('/'));
-    }
-}
-
-// The CPU limit of the process's control groups. Lines of /proc/self/cgroup
-// are "ID:CONTROLLERS:PATH"; version 2's has ID 0 and no controllers, and
-// version 1 mounts the cpu controller under its controllers' names.
+// The CPU limit of the process's control groups, read under `root` by the
+// same rules that set the CPUs the process counts as usable.
 std::optional<double> cgroupQuotaOf(const std::string& root)
 {
-    std::optional<double> smallest;
-    std::istringstream lines(readText(under(root, "proc/self/cgroup")));
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t first = line.find(':'), second = line.find(':', first + 1);
-        if (first == std::string::npos || second == std::string::npos)
-            continue;
-        const std::string controllers = line.substr(first + 1, second - first - 1);
-        const std::string path = line.substr(second + 1);
-        std::optional<double> limit;
-        if (line.compare(0, first, "0") == 0 && controllers.empty()) {
-            limit = smallestLimit(under(root, "sys/fs/cgroup"), path, true);
-        } else if (("," + controllers + ",").find(",cpu,") != std::string::npos) {
-            limit = smallestLimit(under(root, "sys/fs/cgroup") / controllers, path, false);
-            if (!limit && controllers != "cpu")
-                limit = smallestLimit(under(root, "sys/fs/cgroup/cpu"), path, false);
-        }
-        if (limit && (!smallest || *limit < *smallest))
-            smallest = limit;
-    }
-    return smallest;
+    const auto read = [&root](const std::string& path) { return readText(under(root, path)); };
+    const double quota = exactCpuQuota(read("proc/self/cgroup"), read("proc/self/mountinfo"), read);
+    return quota > 0 ? std::optional<double>(quota) : std::nullopt;
 }
 
 std::string kernelName()

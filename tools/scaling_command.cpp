@@ -9,7 +9,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -82,13 +81,6 @@ void writeChart(const std::vector<WorkloadRows>& workloads, const std::string& p
     file.close();
     if (!file)
         fail("cannot write " + path);
-}
-
-// To `digits` decimals, so that the JSON shows no binary noise.
-double rounded(double value, int digits)
-{
-    const double scale = std::pow(10.0, digits);
-    return std::nearbyint(value * scale) / scale;
 }
 
 void printJson(const std::vector<WorkloadRows>& workloads)

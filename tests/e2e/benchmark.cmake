@@ -13,6 +13,14 @@ function(run expected_status)
   set(out "${out}" PARENT_SCOPE)
 endfunction()
 
+# The JSON result just printed must be marked `expected`.
+function(expect_marked expected why)
+  string(JSON validation GET "${out}" validation)
+  if(NOT validation STREQUAL expected)
+    message(FATAL_ERROR "${why} gave a result marked ${validation}, not ${expected}")
+  endif()
+endfunction()
+
 run(0 ${TOOL} --benchmark --size 640x480 --duration 0.05 --output ${WORK}/result.json)
 if(NOT out MATCHES "\nresult: valid\n")
   message(FATAL_ERROR "--benchmark at 640x480 printed:\n${out}")
@@ -44,10 +52,7 @@ if(NOT out MATCHES "ratio 1.00" OR out MATCHES "ratio 0\\.|ratio 1\\.0[1-9]" OR 
 endif()
 
 run(0 ${TOOL} --benchmark --size 64x48 --duration 0.05 --json)
-string(JSON validation GET "${out}" validation)
-if(NOT validation STREQUAL "unvalidated")
-  message(FATAL_ERROR "a size without built-in hashes gave a result marked ${validation}")
-endif()
+expect_marked(unvalidated "a size without built-in hashes")
 
 run(0 ${TOOL} --scaling --size 64x48 --frames 2 --svg ${WORK}/scaling.svg)
 file(READ ${WORK}/scaling.svg chart)
@@ -56,7 +61,4 @@ if(NOT chart MATCHES "^<svg" OR NOT chart MATCHES "64x48")
 endif()
 
 run(1 ${CHANGED} --benchmark --size 640x480 --duration 0.05 --json)
-string(JSON validation GET "${out}" validation)
-if(NOT validation STREQUAL "INVALID")
-  message(FATAL_ERROR "a build whose frames differ gave a result marked ${validation}")
-endif()
+expect_marked(INVALID "a build whose frames differ")
