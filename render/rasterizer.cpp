@@ -330,18 +330,16 @@ void walkHalfIntoBands(const HalfEdges& h, WalkedRow BandStart::*half, std::int3
 
 } // namespace
 
-void walkIntoBands(const PreparedTriangle& triangle, std::int32_t width, std::int32_t bandRows, bool wholeRows,
+void walkIntoBands(const PreparedTriangle& triangle, BandRange bands, std::int32_t width, std::int32_t bandRows,
                    SpanColumns* columns, BandStart* starts)
 {
-    const BandRange bands = bandsOf(triangle, bandRows);
-    for (std::int32_t b = bands.first; b <= bands.last; ++b)
-        columns[b - bands.first] = wholeRows ? SpanColumns{0, width - 1}
-                                             : SpanColumns{std::numeric_limits<std::int32_t>::max(), -1};
-    if (bands.last == bands.first && wholeRows)
+    if (columns)
+        std::fill(columns, columns + (bands.last - bands.first + 1),
+                  SpanColumns{std::numeric_limits<std::int32_t>::max(), -1});
+    else if (bands.last == bands.first)
         return; // nothing to note
-    SpanColumns* noted = wholeRows ? nullptr : columns;
-    walkHalfIntoBands(triangle.upper, &BandStart::upper, width, bandRows, bands.first, noted, starts);
-    walkHalfIntoBands(triangle.lower, &BandStart::lower, width, bandRows, bands.first, noted, starts);
+    walkHalfIntoBands(triangle.upper, &BandStart::upper, width, bandRows, bands.first, columns, starts);
+    walkHalfIntoBands(triangle.lower, &BandStart::lower, width, bandRows, bands.first, columns, starts);
 }
 
 std::int64_t drawFromBand(const PreparedTriangle& triangle, const BandStart* start, RowBand band, RowTarget target,

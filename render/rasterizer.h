@@ -94,12 +94,13 @@ struct BandStart {
 };
 
 // Walks both halves down once, every row as drawTriangle walks it, as far
-// as its last band's first row, and fills, for every band b the triangle
-// reaches, columns[b - first] with the columns its spans may reach there
-// (cut to the buffer's width; none if xe < xs; with `wholeRows`, a buffer
-// one tile wide, every band's columns are the whole width), and for every
-// band after the first starts[b - first - 1], first = bandsOf(...).first.
-void walkIntoBands(const PreparedTriangle& triangle, std::int32_t width, std::int32_t bandRows, bool wholeRows,
+// as its last band's first row, and fills, for every band after the first
+// of `bands` (bandsOf(triangle, bandRows)), starts[b - bands.first - 1],
+// and with `columns`, for every band, columns[b - bands.first] with the
+// columns its spans may reach there (cut to the buffer's width; none if
+// xe < xs). Without columns (a buffer one tile wide) a triangle of one band
+// has nothing to walk.
+void walkIntoBands(const PreparedTriangle& triangle, BandRange bands, std::int32_t width, std::int32_t bandRows,
                    SpanColumns* columns, BandStart* starts);
 
 // Draws the triangle's rows in the band's rows [band.first, band.end), from

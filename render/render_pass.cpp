@@ -90,14 +90,23 @@ struct TileEntry {
     std::int32_t triangle, start;
 };
 
+// The columns of tiles, first .. last, that a triangle's spans may reach in
+// one of its bands (none if last < first).
+struct TileColumns {
+    std::int32_t first, last;
+};
+
 // What phase 1 made of one visible object.
 struct ObjectTriangles {
     std::vector<PreparedTriangle> triangles; // in face order
-    // Triangle i's bands of tiles: the columns its spans reach in each are
-    // columns[columnsOf[i] ...], and where its walk stands at the first row
-    // of each after the first starts[startsOf[i] ...].
+    // Triangle i's bands of tiles are bands[i]: the tiles' columns its
+    // spans reach in each are tileColumns[columnsOf[i] ...], and where its
+    // walk stands at the first row of each after the first starts[startsOf[i]
+    // ...]. spans[columnsOf[i] ...] are the pixels' columns the walk noted.
+    std::vector<BandRange> bands;
     std::vector<std::int32_t> columnsOf, startsOf;
-    std::vector<SpanColumns> columns;
+    std::vector<SpanColumns> spans;
+    std::vector<TileColumns> tileColumns;
     std::vector<BandStart> starts;
     // The triangles of the tile at reach column c and row r are
     // binned[k] for k from tileStart[t] to tileStart[t + 1] - 1,
@@ -158,7 +167,8 @@ namespace {
 // Sorts the object's triangles by the tiles they reach, keeping face order
 // within each tile: each triangle is walked down once into its bands of
 // tiles, and then counted and placed, band by band, in the tiles its spans
-// may reach there.
+// may reach there. In a buffer one tile wide, a band's only tile is the
+// whole band, and a triangle of one band is not walked at all.
 void binIntoTiles(const FrameStorage& f, ObjectTriangles& m, TileReach& reach)
 {
     const std::int32_t width = f.colour->width, tw = f.tileWidth, th = f.tileHeight;
@@ -173,33 +183,42 @@ void binIntoTiles(const FrameStorage& f, ObjectTriangles& m, TileReach& reach)
         m.tileStart.assign({0, static_cast<std::int32_t>(count)});
         return;
     }
+    m.bands.resize(count);
     m.columnsOf.resize(count);
     m.startsOf.resize(count);
     std::size_t columns = 0, starts = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const BandRange bands = bandsOf(m.triangles[i], th);
+        const BandRange bands = m.bands[i] = bandsOf(m.triangles[i], th);
         m.columnsOf[i] = static_cast<std::int32_t>(columns);
         m.startsOf[i] = static_cast<std::int32_t>(starts);
         columns += static_cast<std::size_t>(bands.last - bands.first + 1);
         starts += static_cast<std::size_t>(bands.last - bands.first);
     }
-    m.columns.resize(columns);
+    m.tileColumns.resize(columns);
     m.starts.resize(starts);
+    if (!wholeRows)
+        m.spans.resize(columns);
 
     TileReach r{std::numeric_limits<std::int32_t>::max(), -1, std::numeric_limits<std::int32_t>::max(), -1};
     for (std::size_t i = 0; i < count; ++i) {
-        const PreparedTriangle& t = m.triangles[i];
-        SpanColumns* c = m.columns.data() + m.columnsOf[i];
-        walkIntoBands(t, width, th, wholeRows, c, m.starts.data() + m.startsOf[i]);
-        const BandRange bands = bandsOf(t, th);
+        const BandRange bands = m.bands[i];
+        SpanColumns* spans = wholeRows ? nullptr : m.spans.data() + m.columnsOf[i];
+        walkIntoBands(m.triangles[i], bands, width, th, spans, m.starts.data() + m.startsOf[i]);
+        TileColumns* c = m.tileColumns.data() + m.columnsOf[i];
         for (std::int32_t b = bands.first; b <= bands.last; ++b) {
-            const SpanColumns& band = c[b - bands.first];
-            if (band.xe < band.xs)
-                continue;
+            TileColumns& band = c[b - bands.first];
+            if (wholeRows) {
+                band = {0, 0};
+            } else {
+                const SpanColumns& s = spans[b - bands.first];
+                band = s.xe < s.xs ? TileColumns{0, -1} : TileColumns{s.xs / tw, s.xe / tw};
+                if (band.last < band.first)
+                    continue;
+            }
             r.firstRow = std::min(r.firstRow, b);
             r.lastRow = std::max(r.lastRow, b);
-            r.firstColumn = std::min(r.firstColumn, band.xs / tw);
-            r.lastColumn = std::max(r.lastColumn, band.xe / tw);
+            r.firstColumn = std::min(r.firstColumn, band.first);
+            r.lastColumn = std::max(r.lastColumn, band.last);
         }
     }
     reach = r;
@@ -212,16 +231,14 @@ void binIntoTiles(const FrameStorage& f, ObjectTriangles& m, TileReach& reach)
     // tile's start.
     auto forEachTile = [&](auto&& visit) {
         for (std::size_t i = 0; i < count; ++i) {
-            const SpanColumns* c = m.columns.data() + m.columnsOf[i];
-            const BandRange bands = bandsOf(m.triangles[i], th);
+            const BandRange bands = m.bands[i];
+            const TileColumns* c = m.tileColumns.data() + m.columnsOf[i];
             for (std::int32_t b = bands.first; b <= bands.last; ++b) {
-                const SpanColumns& band = c[b - bands.first];
-                if (band.xe < band.xs)
-                    continue;
+                const TileColumns& band = c[b - bands.first];
                 const TileEntry entry{static_cast<std::int32_t>(i),
                                       b == bands.first ? -1 : m.startsOf[i] + (b - bands.first - 1)};
                 const std::size_t row = static_cast<std::size_t>(b - r.firstRow) * static_cast<std::size_t>(reachColumns);
-                for (std::int32_t x = band.xs / tw; x <= band.xe / tw; ++x)
+                for (std::int32_t x = band.first; x <= band.last; ++x)
                     visit(row + static_cast<std::size_t>(x - r.firstColumn), entry);
             }
         }
