@@ -265,14 +265,14 @@ std::int64_t drawTriangle(const PreparedTriangle& triangle, PixelBuffer& colour,
     return drawTriangle(triangle, colour, band, fastestPixelLoop().drawRows, batch);
 }
 
-BandRange bandsOf(const PreparedTriangle& t, std::int32_t bandRows)
+BandRange bandsOf(const PreparedTriangle& t, const BandRows& rows)
 {
     const bool upper = t.upper.y0 <= t.upper.y1, lower = t.lower.y0 <= t.lower.y1;
     if (!upper && !lower)
         return {0, -1};
     const std::int32_t first = upper ? t.upper.y0 : t.lower.y0;
     const std::int32_t last = lower ? t.lower.y1 : t.upper.y1;
-    return {first / bandRows, last / bandRows};
+    return {rows.bandOf[first], rows.bandOf[last]};
 }
 
 namespace {
@@ -309,16 +309,16 @@ void addColumns(const HalfEdges& h, std::int32_t first, std::int32_t last, std::
 // Walks a half down as far as its last band's first row, noting where it
 // stands at its first row in each band after the triangle's first and, with
 // `columns`, the columns its spans may reach in each band.
-void walkHalfIntoBands(const HalfEdges& h, WalkedRow BandStart::*half, std::int32_t width, std::int32_t bandRows,
+void walkHalfIntoBands(const HalfEdges& h, WalkedRow BandStart::*half, std::int32_t width, const BandRows& rows,
                        std::int32_t firstBand, SpanColumns* columns, BandStart* starts)
 {
     if (h.y1 < h.y0)
         return;
     WalkedRow row = h.first;
-    for (std::int32_t y = h.y0, band = h.y0 / bandRows;; ++band) {
+    for (std::int32_t y = h.y0, band = rows.bandOf[h.y0];; ++band) {
         if (band > firstBand)
             starts[band - firstBand - 1].*half = row;
-        const std::int32_t next = (band + 1) * bandRows;
+        const std::int32_t next = rows.firstRow[band + 1];
         if (columns)
             addColumns(h, y, std::min(h.y1, next - 1), width, columns[band - firstBand]);
         if (next > h.y1)
@@ -330,7 +330,7 @@ void walkHalfIntoBands(const HalfEdges& h, WalkedRow BandStart::*half, std::int3
 
 } // namespace
 
-void walkIntoBands(const PreparedTriangle& triangle, BandRange bands, std::int32_t width, std::int32_t bandRows,
+void walkIntoBands(const PreparedTriangle& triangle, BandRange bands, std::int32_t width, const BandRows& rows,
                    SpanColumns* columns, BandStart* starts)
 {
     if (columns)
@@ -338,8 +338,8 @@ void walkIntoBands(const PreparedTriangle& triangle, BandRange bands, std::int32
                   SpanColumns{std::numeric_limits<std::int32_t>::max(), -1});
     else if (bands.last == bands.first)
         return; // nothing to note
-    walkHalfIntoBands(triangle.upper, &BandStart::upper, width, bandRows, bands.first, columns, starts);
-    walkHalfIntoBands(triangle.lower, &BandStart::lower, width, bandRows, bands.first, columns, starts);
+    walkHalfIntoBands(triangle.upper, &BandStart::upper, width, rows, bands.first, columns, starts);
+    walkHalfIntoBands(triangle.lower, &BandStart::lower, width, rows, bands.first, columns, starts);
 }
 
 std::int64_t drawFromBand(const PreparedTriangle& triangle, const BandStart* start, RowBand band, RowTarget target,

@@ -72,18 +72,25 @@ std::int64_t drawTriangle(const PreparedTriangle& triangle, PixelBuffer& colour,
 std::int64_t drawTriangle(const PreparedTriangle& triangle, PixelBuffer& colour, RowBand band = {});
 
 // A frame cut into tiles draws a triangle's rows band by band, a band being
-// a row of tiles, `bandRows` rows high, and within a band tile by tile. Each
-// row's values are the sums of the rows before it, so rather than walking
-// every row above a band again for every tile, the triangle is walked down
-// once, and each band keeps where the walk of each half stands at its first
-// row there, and the columns that the band's spans cover.
+// a row of tiles, and within a band tile by tile. Each row's values are the
+// sums of the rows before it, so rather than walking every row above a band
+// again for every tile, the triangle is walked down once, and each band
+// keeps where the walk of each half stands at its first row there, and the
+// columns that the band's spans cover.
 
-// The first and last band of `bandRows` rows that the triangle's rows
-// reach (none if last < first).
+// The bands of a buffer's rows, from the top: band b holds the rows
+// firstRow[b] .. firstRow[b + 1] - 1, and row y lies in band bandOf[y].
+struct BandRows {
+    const std::int32_t* firstRow;
+    const std::int32_t* bandOf;
+};
+
+// The first and last band that the triangle's rows reach (none if
+// last < first).
 struct BandRange {
     std::int32_t first, last;
 };
-BandRange bandsOf(const PreparedTriangle& triangle, std::int32_t bandRows);
+BandRange bandsOf(const PreparedTriangle& triangle, const BandRows& rows);
 
 // Where a triangle's walk stands at the first row of one of its bands
 // after the first (in the first, each half starts at its own first row):
@@ -95,12 +102,12 @@ struct BandStart {
 
 // Walks both halves down once, every row as drawTriangle walks it, as far
 // as its last band's first row, and fills, for every band after the first
-// of `bands` (bandsOf(triangle, bandRows)), starts[b - bands.first - 1],
+// of `bands` (bandsOf(triangle, rows)), starts[b - bands.first - 1],
 // and with `columns`, for every band, columns[b - bands.first] with the
 // columns its spans may reach there (cut to the buffer's width; none if
 // xe < xs). Without columns (a buffer one tile wide) a triangle of one band
 // has nothing to walk.
-void walkIntoBands(const PreparedTriangle& triangle, BandRange bands, std::int32_t width, std::int32_t bandRows,
+void walkIntoBands(const PreparedTriangle& triangle, BandRange bands, std::int32_t width, const BandRows& rows,
                    SpanColumns* columns, BandStart* starts);
 
 // Draws the triangle's rows in the band's rows [band.first, band.end), from

@@ -151,7 +151,10 @@ struct FrameStorage {
     const LockedBackBuffer* output; // tiles converted into it once drawn; none: a frame not shown
     bool ownTiles;                  // tiles drawn in each thread's own cells, not the caller's buffer
     std::int32_t runObjects;        // objects in a run of phase 1
-    std::int32_t tileWidth, tileHeight, tileColumns, tileRows;
+    std::int32_t tileWidth, tileColumns, tileRows;
+    std::int32_t tileHeight;                 // of the highest band
+    std::vector<std::int32_t> bandFirstRow;  // tileRows + 1: each band's first row, then the height
+    std::vector<std::int32_t> bandOfRow;     // for each row of the buffer
     std::vector<SceneObject*> objects; // the scene's, in list order
     std::vector<RunOfObjects> runs;    // phase 1's tasks
     std::vector<ThreadWork> threads;   // one per thread
@@ -171,7 +174,8 @@ namespace {
 // whole band, and a triangle of one band is not walked at all.
 void binIntoTiles(const FrameStorage& f, ObjectTriangles& m, TileReach& reach)
 {
-    const std::int32_t width = f.colour->width, tw = f.tileWidth, th = f.tileHeight;
+    const std::int32_t width = f.colour->width, tw = f.tileWidth;
+    const BandRows th{f.bandFirstRow.data(), f.bandOfRow.data()};
     const bool wholeRows = f.tileColumns == 1;
     const std::size_t count = m.triangles.size();
     if (f.tileColumns == 1 && f.tileRows == 1) {
@@ -319,8 +323,8 @@ Tile tileOf(const FrameStorage& f, std::int32_t task)
     t.row = task / f.tileColumns;
     t.x0 = t.column * f.tileWidth;
     t.x1 = std::min(f.colour->width, t.x0 + f.tileWidth);
-    t.y0 = t.row * f.tileHeight;
-    t.y1 = std::min(f.colour->height, t.y0 + f.tileHeight);
+    t.y0 = f.bandFirstRow[static_cast<std::size_t>(t.row)];
+    t.y1 = f.bandFirstRow[static_cast<std::size_t>(t.row) + 1];
     return t;
 }
 
@@ -412,6 +416,38 @@ std::int64_t divideUp(std::int64_t n, std::int64_t d)
     return (n + d - 1) / d;
 }
 
+// The rows of each band of tiles, tileRows of them, `th` rows high; but
+// where every thread of the team has two bands or more to itself, the bands
+// of each thread's share shrink from half as high again as `th` to half as
+// high, so that the tiles left when the shares run out are small ones, and
+// the thread that finishes first waits less for the last tile of another.
+void planBands(FrameStorage& f, std::int64_t th, std::int64_t threads)
+{
+    const std::int32_t height = std::max(f.colour->height, 0), rows = f.tileRows;
+    std::vector<std::int32_t>& first = f.bandFirstRow;
+    first.resize(static_cast<std::size_t>(rows) + 1);
+    for (std::int32_t b = 0; b <= rows; ++b)
+        first[static_cast<std::size_t>(b)] = static_cast<std::int32_t>(std::min<std::int64_t>(b * th, height));
+    if (threads > 1 && f.tileColumns == 1 && rows >= 2 * threads) {
+        // Band j of a share of k has weight 3k - 1 - 2j: the first of each
+        // share about 2.3 times as high as the last; 2k^2 in all.
+        for (std::int64_t g = 0; g < threads; ++g) {
+            const std::int64_t b0 = g * rows / threads, k = (g + 1) * rows / threads - b0;
+            const std::int64_t y0 = first[static_cast<std::size_t>(b0)];
+            const std::int64_t span = first[static_cast<std::size_t>(b0 + k)] - y0;
+            for (std::int64_t j = 1, above = 3 * k - 1; j < k; above += 3 * k - 1 - 2 * j, ++j)
+                first[static_cast<std::size_t>(b0 + j)] = static_cast<std::int32_t>(y0 + span * above / (2 * k * k));
+        }
+    }
+    f.bandOfRow.resize(static_cast<std::size_t>(height));
+    f.tileHeight = 1;
+    for (std::int32_t b = 0; b < rows; ++b) {
+        const std::int32_t y0 = first[static_cast<std::size_t>(b)], y1 = first[static_cast<std::size_t>(b) + 1];
+        f.tileHeight = std::max(f.tileHeight, y1 - y0);
+        std::fill(f.bandOfRow.begin() + y0, f.bandOfRow.begin() + y1, b);
+    }
+}
+
 // The tiles of a buffer for a team of `threads` (see kTileCells).
 void planTiles(FrameStorage& f, std::int64_t threads, std::int64_t most)
 {
@@ -443,9 +479,9 @@ void planTiles(FrameStorage& f, std::int64_t threads, std::int64_t most)
             tw *= 2;
     }
     f.tileWidth = static_cast<std::int32_t>(std::min(tw, width));
-    f.tileHeight = static_cast<std::int32_t>(std::min(th, height));
     f.tileColumns = static_cast<std::int32_t>(divideUp(width, f.tileWidth));
-    f.tileRows = static_cast<std::int32_t>(divideUp(height, f.tileHeight));
+    f.tileRows = static_cast<std::int32_t>(divideUp(height, std::min(th, height)));
+    planBands(f, std::min(th, height), threads);
 }
 
 void drawFrameJob(Renderer& r, Scene& scene, const SceneObject& camera, PixelBuffer& colour,
