@@ -155,6 +155,7 @@ struct FrameStorage {
     std::int32_t tileHeight;                 // of the highest band
     std::vector<std::int32_t> bandFirstRow;  // tileRows + 1: each band's first row, then the height
     std::vector<std::int32_t> bandOfRow;     // for each row of the buffer
+    std::vector<std::int32_t> bandOfRowFor;  // the bandFirstRow that bandOfRow was filled for
     std::vector<SceneObject*> objects; // the scene's, in list order
     std::vector<RunOfObjects> runs;    // phase 1's tasks
     std::vector<ThreadWork> threads;   // one per thread
@@ -418,9 +419,10 @@ std::int64_t divideUp(std::int64_t n, std::int64_t d)
 
 // The rows of each band of tiles, tileRows of them, `th` rows high; but
 // where every thread of the team has two bands or more to itself, the bands
-// of each thread's share shrink from half as high again as `th` to half as
-// high, so that the tiles left when the shares run out are small ones, and
-// the thread that finishes first waits less for the last tile of another.
+// of each thread's share shrink toward its end, the last k times lower than
+// the first in a share of k, so that the tiles left when the shares run out
+// are small ones, and the thread that finishes first waits less for the
+// last tile of another.
 void planBands(FrameStorage& f, std::int64_t th, std::int64_t threads)
 {
     const std::int32_t height = std::max(f.colour->height, 0), rows = f.tileRows;
@@ -429,23 +431,27 @@ void planBands(FrameStorage& f, std::int64_t th, std::int64_t threads)
     for (std::int32_t b = 0; b <= rows; ++b)
         first[static_cast<std::size_t>(b)] = static_cast<std::int32_t>(std::min<std::int64_t>(b * th, height));
     if (threads > 1 && f.tileColumns == 1 && rows >= 2 * threads) {
-        // Band j of a share of k has weight 3k - 1 - 2j: the first of each
-        // share about 2.3 times as high as the last; 2k^2 in all.
+        // Band j of a share of k bands has weight k - j, k(k + 1) / 2 in all.
         for (std::int64_t g = 0; g < threads; ++g) {
             const std::int64_t b0 = g * rows / threads, k = (g + 1) * rows / threads - b0;
             const std::int64_t y0 = first[static_cast<std::size_t>(b0)];
             const std::int64_t span = first[static_cast<std::size_t>(b0 + k)] - y0;
-            for (std::int64_t j = 1, above = 3 * k - 1; j < k; above += 3 * k - 1 - 2 * j, ++j)
-                first[static_cast<std::size_t>(b0 + j)] = static_cast<std::int32_t>(y0 + span * above / (2 * k * k));
+            for (std::int64_t j = 1, above = k; j < k; above += k - j, ++j)
+                first[static_cast<std::size_t>(b0 + j)] =
+                    static_cast<std::int32_t>(y0 + span * above / (k * (k + 1) / 2));
         }
     }
-    f.bandOfRow.resize(static_cast<std::size_t>(height));
     f.tileHeight = 1;
-    for (std::int32_t b = 0; b < rows; ++b) {
-        const std::int32_t y0 = first[static_cast<std::size_t>(b)], y1 = first[static_cast<std::size_t>(b) + 1];
-        f.tileHeight = std::max(f.tileHeight, y1 - y0);
-        std::fill(f.bandOfRow.begin() + y0, f.bandOfRow.begin() + y1, b);
-    }
+    for (std::int32_t b = 0; b < rows; ++b)
+        f.tileHeight = std::max(f.tileHeight, first[static_cast<std::size_t>(b) + 1] - first[static_cast<std::size_t>(b)]);
+    // The row table is filled again only when the bands have moved.
+    if (f.bandOfRowFor == first)
+        return;
+    f.bandOfRow.resize(static_cast<std::size_t>(height));
+    for (std::int32_t b = 0; b < rows; ++b)
+        std::fill(f.bandOfRow.begin() + first[static_cast<std::size_t>(b)],
+                  f.bandOfRow.begin() + first[static_cast<std::size_t>(b) + 1], b);
+    f.bandOfRowFor = first;
 }
 
 // The tiles of a buffer for a team of `threads` (see kTileCells).
