@@ -52,7 +52,8 @@ constexpr std::int64_t kRunsPerThread = 2;
 
 // The tiles of phase 2. A tile's colour and depth cells, kTileCells of
 // each, stay in a core's cache while it is drawn, converted and cleared:
-// 256 KB in all. Tiles are as wide as the buffer up to kWidestTile, since a
+// 256 KB in all, up to twice that for the first bands of a share that
+// shrink (planBands). Tiles are as wide as the buffer up to kWidestTile, since a
 // triangle's row that crosses into the next tile has its span set up again
 // there, and a wider buffer is cut into columns of equal width. A team
 // needs several tiles for each thread, so that the threads that finish
