@@ -177,7 +177,7 @@ namespace {
 void binIntoTiles(const FrameStorage& f, ObjectTriangles& m, TileReach& reach)
 {
     const std::int32_t width = f.colour->width, tw = f.tileWidth;
-    const BandRows th{f.bandFirstRow.data(), f.bandOfRow.data()};
+    const BandRows rows{f.bandFirstRow.data(), f.bandOfRow.data()};
     const bool wholeRows = f.tileColumns == 1;
     const std::size_t count = m.triangles.size();
     if (f.tileColumns == 1 && f.tileRows == 1) {
@@ -194,7 +194,7 @@ void binIntoTiles(const FrameStorage& f, ObjectTriangles& m, TileReach& reach)
     m.startsOf.resize(count);
     std::size_t columns = 0, starts = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const BandRange bands = m.bands[i] = bandsOf(m.triangles[i], th);
+        const BandRange bands = m.bands[i] = bandsOf(m.triangles[i], rows);
         m.columnsOf[i] = static_cast<std::int32_t>(columns);
         m.startsOf[i] = static_cast<std::int32_t>(starts);
         columns += static_cast<std::size_t>(bands.last - bands.first + 1);
@@ -209,7 +209,7 @@ void binIntoTiles(const FrameStorage& f, ObjectTriangles& m, TileReach& reach)
     for (std::size_t i = 0; i < count; ++i) {
         const BandRange bands = m.bands[i];
         SpanColumns* spans = wholeRows ? nullptr : m.spans.data() + m.columnsOf[i];
-        walkIntoBands(m.triangles[i], bands, width, th, spans, m.starts.data() + m.startsOf[i]);
+        walkIntoBands(m.triangles[i], bands, width, rows, spans, m.starts.data() + m.startsOf[i]);
         TileColumns* c = m.tileColumns.data() + m.columnsOf[i];
         for (std::int32_t b = bands.first; b <= bands.last; ++b) {
             TileColumns& band = c[b - bands.first];
@@ -443,8 +443,8 @@ void planBands(FrameStorage& f, std::int64_t th, std::int64_t threads)
         }
     }
     f.tileHeight = 1;
-    for (std::int32_t b = 0; b < rows; ++b)
-        f.tileHeight = std::max(f.tileHeight, first[static_cast<std::size_t>(b) + 1] - first[static_cast<std::size_t>(b)]);
+    for (std::size_t b = 0; b < static_cast<std::size_t>(rows); ++b)
+        f.tileHeight = std::max(f.tileHeight, first[b + 1] - first[b]);
     // The row table is filled again only when the bands have moved.
     if (f.bandOfRowFor == first)
         return;
